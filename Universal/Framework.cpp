@@ -1,0 +1,18 @@
+#include "Framework.h"
+
+#include "AppState.h"
+#include "Math/Random.h"
+
+namespace Fovix {
+
+bool is_initialized = false;
+
+void initialize() {
+    if (!is_initialized) {
+        randomize();
+        AppState::initialize();
+    }
+    is_initialized = true;
+}
+
+} // namespace Fovix

@@ -1,0 +1,28 @@
+# Libraries the framework links against. Included both by the build and by the
+# installed FovixConfig.cmake, so a consumer finds exactly what we built with.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(FOVIX_OPENBLAS REQUIRED IMPORTED_TARGET openblas)
+
+find_path(FOVIX_DSFMT_INCLUDE_DIR dSFMT.h REQUIRED)
+find_library(FOVIX_DSFMT_LIBRARY NAMES dSFMT-19937 REQUIRED)
+if(NOT TARGET Fovix::dSFMT)
+  add_library(Fovix::dSFMT UNKNOWN IMPORTED)
+  set_target_properties(Fovix::dSFMT PROPERTIES
+    IMPORTED_LOCATION "${FOVIX_DSFMT_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${FOVIX_DSFMT_INCLUDE_DIR}"
+    INTERFACE_COMPILE_DEFINITIONS "DSFMT_MEXP=19937")
+endif()
+
+set(FOVIX_PUBLIC_LIBS Threads::Threads)
+set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Fovix::dSFMT PkgConfig::FOVIX_OPENBLAS)
+
+if(NOT WIN32)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xcb xcb-present)
+  # OpenGL is public: experiments call glPushMatrix and friends around framework drawing.
+  list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL)
+  list(APPEND FOVIX_PRIVATE_LIBS OpenGL::GLX PkgConfig::FOVIX_X11 ${CMAKE_DL_LIBS})
+endif()
