@@ -1,0 +1,22 @@
+#include "Rectangle.h"
+
+#include "Display.h"
+
+// The parts of Rectangle that reach the default canvas.
+
+namespace Fovix {
+
+Rectangle& Rectangle::centering() { return centering(Display::getCenter()); }
+
+const Rectangle& Rectangle::draw() const { return draw(color); }
+
+const Rectangle& Rectangle::draw(const Color& c) const
+{
+    Display::rect(*this, c);
+    return *this;
+}
+
+const Rectangle& Rectangle::display() const { return draw(color); }
+const Rectangle& Rectangle::display(const Color& c) const { return draw(c); }
+
+} // namespace Fovix
