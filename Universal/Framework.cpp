@@ -1,6 +1,7 @@
 #include "Framework.h"
 
 #include "AppState.h"
+#include "File.h"
 #include "Math/Random.h"
 
 namespace Fovix {
@@ -11,6 +12,7 @@ void initialize() {
     if (!is_initialized) {
         randomize();
         AppState::initialize();
+        File::initialize();
     }
     is_initialized = true;
 }

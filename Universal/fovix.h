@@ -12,6 +12,7 @@
 #include "Drawable.h"
 #include "Clock.h"
 #include "AppState.h"
+#include "File.h"
 #include "Math/Numeric.h"
 #include "Math/Random.h"
 
