@@ -15,8 +15,9 @@ public:
 
 // Paths with tags for the standard folders, and the current directory.
 //
-//   Image picture("%APP%Spintop.png");                      // beside the program
-//   picture.save("%USER_DOCUMENTS%shot%TIME_.png");         // time-stamped, in ~/Documents/Fovix/
+//   picture.load("%APP%Spintop.png");                 // beside the program
+//   picture.save("%USER_DOCUMENTS%shot%TIME_.png");   // time-stamped, in ~/Documents/Fovix/
+//   std::string log = File::decodePath("%USER_SETTING%log.txt");
 //
 // Folder tags, each replaced by a folder that ends with '/' (Linux):
 //   "%APP%"                  the folder of the running executable
