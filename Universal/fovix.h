@@ -15,5 +15,13 @@
 #include "File.h"
 #include "Math/Numeric.h"
 #include "Math/Random.h"
+#include "Color.h"
+#include "Point.h"
+#include "Rectangle.h"
+#include "Range.h"
+#include "Units.h"
+#include "Angle.h"
+#include "Length.h"
+#include "Figure.h"
 
 #endif
