@@ -6,6 +6,8 @@
 
 namespace Fovix {
 
+class Image;
+
 // An area of pixels with inclusive edges: left 0 and right 9 is ten pixels wide.
 // Width and height are always the edge distance plus one.
 //
@@ -46,6 +48,8 @@ public:
     Rectangle& centering(const Point& p);
     // Centres on the default display.
     Rectangle& centering();
+    // Centres on the centre of image.
+    Rectangle& centering(const Image& image);
     Rectangle& centering(const Rectangle& r);
     // Keeps the centre and takes the new size. No size check.
     Rectangle& resize(double width, double height);

@@ -1,12 +1,14 @@
 #include "Rectangle.h"
 
 #include "Display.h"
+#include "Image.h"
 
-// The parts of Rectangle that reach the default canvas.
+// The parts of Rectangle that reach the default canvas and images.
 
 namespace Fovix {
 
 Rectangle& Rectangle::centering() { return centering(Display::getCenter()); }
+Rectangle& Rectangle::centering(const Image& image) { return centering(image.getCenter()); }
 
 const Rectangle& Rectangle::draw() const { return draw(color); }
 
