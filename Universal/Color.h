@@ -94,7 +94,10 @@ public:
     static void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
                               const std::vector<double>& b);
     static void setGammaTable(const double* r, const double* g, const double* b, int n);
-    // Never use the display's gamma transfer while on.
+    // Never use the display's gamma transfer while on. Switching on under a
+    // hardware calibration moves the same gammas or tables into software and
+    // gives the display a neutral transfer; switching off tries the hardware
+    // again with them.
     static void forceSoftwareCalibration(bool on);
     static std::int32_t getCalibrationMode();
 
@@ -124,6 +127,7 @@ private:
 
     using RestoreTable = std::multimap<double, double>;
 
+    static void releaseHardwareTransfer();
     static void enterSoftwareGammaValue();
     static void enterSoftwareGammaTable();
     static void install(SetFunction set, GetFunction get, std::int32_t mode);

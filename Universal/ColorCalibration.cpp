@@ -40,6 +40,15 @@ bool Color::hardwareAccepts(void (*load)())
     }
 }
 
+void Color::releaseHardwareTransfer()
+{
+    try {
+        Display::setGammaValue(1.0, 1.0, 1.0);
+    } catch (const Exception&) {
+        // a display that takes no gamma transfer has none loaded either
+    }
+}
+
 void Color::enterSoftwareGammaValue()
 {
     gamma_r_inversed_ = 1.0 / gamma_r_;
@@ -115,6 +124,12 @@ void Color::forceSoftwareCalibration(bool on)
 {
     force_software_calibration_ = on;
     if (on) {
+        const bool inHardware =
+            calibration_mode_ == HARDWARE_GAMMA_VALUE || calibration_mode_ == HARDWARE_GAMMA_TABLE;
+        // Correcting in software on top of a loaded gamma transfer would correct
+        // twice: the display is given a neutral transfer, where it takes one.
+        if (inHardware)
+            releaseHardwareTransfer();
         if (calibration_mode_ == HARDWARE_GAMMA_VALUE)
             enterSoftwareGammaValue();
         else if (calibration_mode_ == HARDWARE_GAMMA_TABLE)
