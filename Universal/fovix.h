@@ -23,5 +23,7 @@
 #include "Angle.h"
 #include "Length.h"
 #include "Figure.h"
+#include "Canvas.h"
+#include "Display.h"
 
 #endif

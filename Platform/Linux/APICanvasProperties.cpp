@@ -1,0 +1,572 @@
+#include "APICanvasProperties.h"
+
+#include "Exception.h"
+#include "VblankClock.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <GL/glx.h>
+#include <GL/glxext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Fovix {
+
+namespace {
+
+const char* const api_error = "API ERROR";
+const char* const gamma_refused = "Failed to set color calibration table for the video renderer.";
+
+[[noreturn]] void fail(const char* title, const std::string& message) {
+    throw Exception(typeid(APICanvasProperties), title, message);
+}
+
+// Collects the X errors of the requests made while it lives, instead of the
+// default handler ending the program. Errors reach the handler on the thread
+// that made the request, so the record is per thread.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(::Display* display) : display(display) {
+        XSync(display, False);
+        firstError() = 0;
+        previous = XSetErrorHandler(&record);
+    }
+    ~XErrorTrap() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+    // The code of the first error so far, 0 when there was none.
+    int sync() {
+        XSync(display, False);
+        return firstError();
+    }
+
+private:
+    static int& firstError() {
+        thread_local int code = 0;
+        return code;
+    }
+    static int record(::Display*, XErrorEvent* error) {
+        if (!firstError())
+            firstError() = error->error_code;
+        return 0;
+    }
+
+    ::Display* display;
+    int (*previous)(::Display*, XErrorEvent*);
+};
+
+bool listsExtension(const char* extensions, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += length) {
+        const bool startsWord = at == extensions || at[-1] == ' ';
+        const bool endsWord = at[length] == ' ' || at[length] == '\0';
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+// Hz from the mode's timings; 0 when it has none (as Xvfb's mode).
+double refreshRateOf(const XRRModeInfo& mode) {
+    if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
+        return 0;
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RR_DoubleScan)
+        lines *= 2;
+    if (mode.modeFlags & RR_Interlace)
+        lines /= 2;
+    return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * lines);
+}
+
+const XRRModeInfo* findModeInfo(const XRRScreenResources* resources, RRMode id) {
+    for (int i = 0; i < resources->nmode; ++i)
+        if (resources->modes[i].id == id)
+            return &resources->modes[i];
+    return nullptr;
+}
+
+struct GammaRampDeleter {
+    void operator()(XRRCrtcGamma* ramp) const { XRRFreeGamma(ramp); }
+};
+using GammaRamp = std::unique_ptr<XRRCrtcGamma, GammaRampDeleter>;
+
+struct ScreenResourcesDeleter {
+    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
+};
+using ScreenResources = std::unique_ptr<XRRScreenResources, ScreenResourcesDeleter>;
+
+} // namespace
+
+// What one take-over holds. Each step that takes something registers how to
+// give it back; the destructor gives back in reverse order, so a take-over
+// that fails half-way leaves nothing behind.
+struct APICanvasProperties::Session {
+    ::Display* display = nullptr;
+    int screen = 0;
+    Window root = 0;
+
+    // The main display: a RandR CRTC, or (crtc 0) the whole root window.
+    RRCrtc crtc = 0;
+    RROutput output = 0;
+    RRMode currentMode = 0;
+    Rotation rotation = RR_Rotate_0;
+    std::vector<RROutput> crtcOutputs;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double refreshRate = 60.0;
+
+    XVisualInfo* visual = nullptr;
+    int colorDepth = 0;
+    Window window = 0;
+    GLXContext context = nullptr;
+    std::unique_ptr<VblankClock> vblanks;  // null where swaps wait for the retrace
+
+    int gammaSize = 0;
+    std::vector<unsigned short> savedRamp[3];
+
+    std::vector<std::function<void()>> giveBack;
+
+    ~Session() {
+        for (auto step = giveBack.rbegin(); step != giveBack.rend(); ++step)
+            (*step)();
+    }
+
+    void onGiveBack(std::function<void()> step) { giveBack.push_back(std::move(step)); }
+
+    void openDisplay();
+    void findMainDisplay();
+    void readCrtc();
+    void chooseVisual();
+    RRMode findMode(const Mode& requested) const;
+    void switchMode(RRMode mode);
+    void setCrtcMode(RRMode mode) const;
+    void createWindow();
+    void hidePointer();
+    void createContext();
+    void startRetracePacing();
+    bool lockSwapsToRetrace() const;
+    void swap();
+};
+
+void APICanvasProperties::Session::openDisplay() {
+    XInitThreads();
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        fail(api_error, "Cannot open a display: DISPLAY is not set.");
+    display = XOpenDisplay(name);
+    if (!display)
+        fail(api_error, std::string("Cannot open the display \"") + name + "\".");
+    onGiveBack([this] { XCloseDisplay(display); });
+    screen = DefaultScreen(display);
+    root = RootWindow(display, screen);
+}
+
+// The primary RandR output's CRTC, else the first connected output's. A
+// server without RandR 1.3 offers only the root window, taken as 60 Hz.
+void APICanvasProperties::Session::findMainDisplay() {
+    width = DisplayWidth(display, screen);
+    height = DisplayHeight(display, screen);
+    refreshRate = 60.0;
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        (major == 1 && minor < 3))
+        return;
+    ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
+    if (!resources)
+        return;
+
+    auto crtcOf = [&](RROutput candidate) -> RRCrtc {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources.get(), candidate);
+        if (!info)
+            return 0;
+        const RRCrtc found = info->connection == RR_Connected ? info->crtc : 0;
+        XRRFreeOutputInfo(info);
+        return found;
+    };
+    output = XRRGetOutputPrimary(display, root);
+    crtc = output ? crtcOf(output) : 0;
+    for (int i = 0; !crtc && i < resources->noutput; ++i) {
+        output = resources->outputs[i];
+        crtc = crtcOf(output);
+    }
+    if (crtc)
+        readCrtc();
+    gammaSize = crtc ? XRRGetCrtcGammaSize(display, crtc) : 0;
+}
+
+void APICanvasProperties::Session::readCrtc() {
+    ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
+    XRRCrtcInfo* info = resources ? XRRGetCrtcInfo(display, resources.get(), crtc) : nullptr;
+    if (!info) {
+        crtc = 0;
+        return;
+    }
+    x = info->x;
+    y = info->y;
+    width = static_cast<int>(info->width);
+    height = static_cast<int>(info->height);
+    currentMode = info->mode;
+    rotation = info->rotation;
+    crtcOutputs.assign(info->outputs, info->outputs + info->noutput);
+    XRRFreeCrtcInfo(info);
+    const XRRModeInfo* mode = findModeInfo(resources.get(), currentMode);
+    const double rate = mode ? refreshRateOf(*mode) : 0;
+    refreshRate = rate > 0 ? rate : 60.0;
+}
+
+void APICanvasProperties::Session::chooseVisual() {
+    int errorBase = 0, eventBase = 0;
+    if (!glXQueryExtension(display, &errorBase, &eventBase))
+        fail(api_error, "API Error (Failed to set pixel format).");
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    visual = glXChooseVisual(display, screen, attributes);
+    if (!visual)
+        fail(api_error, "API Error (Failed to set pixel format).");
+    onGiveBack([this] { XFree(visual); });
+
+    colorDepth = visual->depth;
+    int count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i)
+            if (formats[i].depth == visual->depth)
+                colorDepth = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+}
+
+// The output's mode of exactly the requested size whose rate rounds to the
+// requested whole hertz (displays report rates such as 60.0038), the current
+// one where it qualifies. X cannot change the depth: it must be the current
+// one, given as bits per pixel (32) or as the visual's depth (24).
+RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
+    const bool depthMatches = requested.colorDepth == colorDepth || requested.colorDepth == visual->depth;
+    const bool rateValid = std::isfinite(requested.refreshRate) && requested.refreshRate > 0 &&
+                           requested.refreshRate < 1e6;
+    if (depthMatches && rateValid) {
+        const long wantedHz = std::lround(requested.refreshRate);
+        auto matches = [&](int w, int h, double rate) {
+            return w == requested.width && h == requested.height && std::lround(rate > 0 ? rate : 60.0) == wantedHz;
+        };
+        if (!crtc) {
+            if (matches(width, height, refreshRate))
+                return 0;
+        } else {
+            ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
+            XRROutputInfo* info = resources ? XRRGetOutputInfo(display, resources.get(), output) : nullptr;
+            RRMode found = 0;
+            bool currentMatches = false;
+            for (int i = 0; info && i < info->nmode; ++i) {
+                const XRRModeInfo* mode = findModeInfo(resources.get(), info->modes[i]);
+                if (!mode || !matches(static_cast<int>(mode->width), static_cast<int>(mode->height),
+                                      refreshRateOf(*mode)))
+                    continue;
+                if (mode->id == currentMode)
+                    currentMatches = true;
+                else if (!found)
+                    found = mode->id;
+            }
+            if (info)
+                XRRFreeOutputInfo(info);
+            if (currentMatches)
+                return 0;
+            if (found)
+                return found;
+        }
+    }
+    fail("API Error", "Specified display mode was not available.");
+}
+
+void APICanvasProperties::Session::setCrtcMode(RRMode mode) const {
+    ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
+    if (!resources)
+        fail(api_error, "API Error (Failed to switch display mode)");
+    XErrorTrap trap(display);
+    const Status status = XRRSetCrtcConfig(display, resources.get(), crtc, CurrentTime, x, y, mode, rotation,
+                                           const_cast<RROutput*>(crtcOutputs.data()),
+                                           static_cast<int>(crtcOutputs.size()));
+    if (trap.sync() != 0 || status != RRSetConfigSuccess)
+        fail(api_error, "API Error (Failed to switch display mode)");
+}
+
+// mode 0: the current mode already is the requested one.
+void APICanvasProperties::Session::switchMode(RRMode mode) {
+    if (mode == 0)
+        return;
+    const RRMode formerMode = currentMode;
+    setCrtcMode(mode);
+    onGiveBack([this, formerMode] {
+        try {
+            setCrtcMode(formerMode);
+        } catch (const Exception&) {
+            // Giving back cannot fail: the display keeps the mode it has.
+        }
+    });
+    readCrtc();
+}
+
+void APICanvasProperties::Session::createWindow() {
+    const Colormap colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+    onGiveBack([this, colormap] { XFreeColormap(display, colormap); });
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;  // no window manager moves or decorates it
+    attributes.colormap = colormap;
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.event_mask = StructureNotifyMask;
+    window = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                           visual->depth, InputOutput, visual->visual,
+                           CWOverrideRedirect | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    if (!window)
+        fail(api_error, "Failed to regist main window.");
+    onGiveBack([this] {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+    });
+    XStoreName(display, window, "Fovix Window");
+
+    Window formerFocus = 0;
+    int formerRevert = RevertToParent;
+    XGetInputFocus(display, &formerFocus, &formerRevert);
+    XMapRaised(display, window);
+    XEvent event;
+    XIfEvent(
+        display, &event,
+        [](::Display*, XEvent* e, XPointer w) {
+            return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w) ? True : False;
+        },
+        reinterpret_cast<XPointer>(&window));
+    XSelectInput(display, window, NoEventMask);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    onGiveBack([this, formerFocus, formerRevert] {
+        if (formerFocus == None || formerFocus == PointerRoot)
+            return;
+        XErrorTrap trap(display);  // the former focus window may be gone
+        XSetInputFocus(display, formerFocus, formerRevert, CurrentTime);
+    });
+}
+
+// A blank cursor over the window: the system pointer disappears there.
+void APICanvasProperties::Session::hidePointer() {
+    const Pixmap blank = XCreatePixmap(display, window, 1, 1, 1);
+    onGiveBack([this, blank] { XFreePixmap(display, blank); });
+    const GC gc = XCreateGC(display, blank, 0, nullptr);
+    XSetForeground(display, gc, 0);
+    XFillRectangle(display, blank, gc, 0, 0, 1, 1);
+    XFreeGC(display, gc);
+
+    XColor black{};
+    const Cursor cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+    onGiveBack([this, cursor] { XFreeCursor(display, cursor); });
+    XDefineCursor(display, window, cursor);
+    onGiveBack([this] { XUndefineCursor(display, window); });
+}
+
+void APICanvasProperties::Session::createContext() {
+    context = glXCreateContext(display, visual, nullptr, True);
+    if (!context)
+        fail(api_error, "API Error (Failed to set OpenGL context).");
+    onGiveBack([this] { glXDestroyContext(display, context); });
+    if (!glXMakeCurrent(display, window, context))
+        fail(api_error, "API Error (Failed to set OpenGL context).");
+    onGiveBack([this] { glXMakeCurrent(display, None, nullptr); });
+}
+
+// Swap interval 1, through an extension the GLX extension string lists only:
+// drivers may export the entry points of others and crash when they are called.
+bool APICanvasProperties::Session::lockSwapsToRetrace() const {
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    auto entry = [](const char* name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)); };
+    if (listsExtension(extensions, "GLX_EXT_swap_control")) {
+        if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(entry("glXSwapIntervalEXT"))) {
+            XErrorTrap trap(display);
+            set(display, window, 1);
+            return trap.sync() == 0;
+        }
+    }
+    if (listsExtension(extensions, "GLX_MESA_swap_control")) {
+        if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(entry("glXSwapIntervalMESA")))
+            return set(1) == 0;
+    }
+    if (listsExtension(extensions, "GLX_SGI_swap_control")) {
+        if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALSGIPROC>(entry("glXSwapIntervalSGI")))
+            return set(1) == 0;
+    }
+    return false;
+}
+
+void APICanvasProperties::Session::startRetracePacing() {
+    if (lockSwapsToRetrace())
+        return;
+    vblanks = std::make_unique<VblankClock>(XGetXCBConnection(display), static_cast<xcb_window_t>(window),
+                                            1e9 / refreshRate);
+    onGiveBack([this] { vblanks.reset(); });
+}
+
+void APICanvasProperties::Session::swap() {
+    if (vblanks) {
+        vblanks->waitForNextVblank();
+        glXSwapBuffers(display, window);
+        vblanks->swapped();
+    } else {
+        glXSwapBuffers(display, window);
+        glFinish();  // returns once the swap has happened at the retrace
+    }
+}
+
+// ---- APICanvasProperties ------------------------------------------------------------
+
+APICanvasProperties::APICanvasProperties() = default;
+
+APICanvasProperties::~APICanvasProperties() { destroyCanvasInstance(); }
+
+void APICanvasProperties::generateCanvasInstance() { takeOver(nullptr); }
+
+void APICanvasProperties::generateCanvasInstance(int width, int height, int colorDepth, double refreshRate) {
+    const Mode requested{width, height, colorDepth, refreshRate};
+    takeOver(&requested);
+}
+
+void APICanvasProperties::takeOver(const Mode* requested) {
+    destroyCanvasInstance();
+    auto taken = std::make_unique<Session>();
+    taken->openDisplay();
+    taken->findMainDisplay();
+    taken->chooseVisual();
+    if (requested) {
+        taken->switchMode(taken->findMode(*requested));
+        taken->refreshRate = requested->refreshRate;
+    }
+    taken->createWindow();
+    taken->hidePointer();
+    taken->createContext();
+    taken->startRetracePacing();
+
+    session = std::move(taken);
+    width = session->width;
+    height = session->height;
+    colorDepth = session->colorDepth;
+    refreshRate = session->refreshRate;
+    gammaState = GAMMA_NONE;
+    active = true;
+}
+
+void APICanvasProperties::flip() {
+    if (active)
+        session->swap();
+}
+
+void APICanvasProperties::saveGammaValue() {
+    if (!active || gammaState != GAMMA_NONE || session->gammaSize <= 0)
+        return;
+    GammaRamp ramp(XRRGetCrtcGamma(session->display, session->crtc));
+    if (!ramp)
+        return;
+    const unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
+    for (int c = 0; c < 3; ++c)
+        session->savedRamp[c].assign(channels[c], channels[c] + ramp->size);
+}
+
+void APICanvasProperties::requireGammaRamp() const {
+    if (session->crtc == 0 || session->gammaSize <= 0)
+        fail(api_error, gamma_refused);
+}
+
+template <typename Level>
+void APICanvasProperties::loadGammaRamp(Level level) {
+    const int size = session->gammaSize;
+    GammaRamp ramp(XRRAllocGamma(size));
+    if (!ramp)
+        fail(api_error, gamma_refused);
+    unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < size; ++i) {
+            const double input = size > 1 ? static_cast<double>(i) / (size - 1) : 0.0;
+            const double output = std::clamp(level(c, input), 0.0, 1.0);
+            channels[c][i] = static_cast<unsigned short>(std::lround(output * 65535.0));
+        }
+    XErrorTrap trap(session->display);
+    XRRSetCrtcGamma(session->display, session->crtc, ramp.get());
+    gammaError = trap.sync();
+    if (gammaError != 0)
+        fail(api_error, gamma_refused);
+}
+
+void APICanvasProperties::setGammaValue(double r, double g, double b) {
+    if (!active)
+        return;
+    const double gamma[3] = {r, g, b};
+    for (double value : gamma)
+        if (!(value > 0) || !std::isfinite(value))
+            fail("Gamma Table Error", "Out of Range");
+    requireGammaRamp();
+    saveGammaValue();
+    loadGammaRamp([&gamma](int channel, double input) { return std::pow(input, 1.0 / gamma[channel]); });
+    gammaState = GAMMA_VALUE;
+}
+
+void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
+                                        const std::vector<double>& b) {
+    const std::vector<double>* tables[3] = {&r, &g, &b};
+    for (const std::vector<double>* table : tables)
+        if (table->size() != 256)
+            fail("Gamma Table Error", "Table size is out of order (not 256).");
+    if (!active)
+        return;
+    for (const std::vector<double>* table : tables)
+        for (double value : *table)
+            if (!(value >= 0 && value <= 1))
+                fail("Gamma Table Error", "Out of Range");
+    requireGammaRamp();
+    saveGammaValue();
+    // Resampled linearly where the display's ramp is not 256 entries long.
+    loadGammaRamp([&tables](int channel, double input) {
+        const std::vector<double>& table = *tables[channel];
+        const double position = input * 255.0;
+        const int below = std::min(static_cast<int>(position), 254);
+        const double weight = position - below;
+        return table[below] * (1 - weight) + table[below + 1] * weight;
+    });
+    gammaState = GAMMA_TABLE;
+}
+
+void APICanvasProperties::destroyGammaSettings() {
+    if (!active || (gammaState != GAMMA_VALUE && gammaState != GAMMA_TABLE))
+        return;
+    const int size = session->gammaSize;
+    GammaRamp ramp(XRRAllocGamma(size));
+    if (ramp && session->savedRamp[0].size() == static_cast<size_t>(size)) {
+        unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
+        for (int c = 0; c < 3; ++c)
+            std::copy(session->savedRamp[c].begin(), session->savedRamp[c].end(), channels[c]);
+        XErrorTrap trap(session->display);
+        XRRSetCrtcGamma(session->display, session->crtc, ramp.get());
+        gammaError = trap.sync();
+    }
+    gammaState = GAMMA_NONE;
+}
+
+void APICanvasProperties::destroyCanvasInstance() {
+    if (!active)
+        return;
+    destroyGammaSettings();
+    session.reset();
+    active = false;
+}
+
+} // namespace Fovix

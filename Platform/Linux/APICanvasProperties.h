@@ -1,0 +1,90 @@
+#ifndef FOVIX_API_CANVAS_PROPERTIES_H
+#define FOVIX_API_CANVAS_PROPERTIES_H
+
+#include <memory>
+#include <vector>
+
+namespace Fovix {
+
+// Binds one Canvas to the X server named by $DISPLAY (Xlib, GLX, RandR, Present).
+//
+// Take-over: the main display is the CRTC of the primary RandR output (else of
+// the first connected one); a full-screen override-redirect window covers it,
+// takes the keyboard focus, shows a blank cursor, and carries a double-buffered
+// RGBA GLX context made current on the calling thread. Without RandR the whole
+// root window is the display, at 60 Hz, with no gamma ramp.
+//
+// Refresh: swaps are locked to the retrace through swap control where the GLX
+// extension string offers it. Otherwise flip() waits for the next vertical
+// blank itself, on a grid anchored to the Present extension's MSC/UST stamps
+// (or, without Present, to the take-over time).
+//
+// Everything taken over is given back in reverse order by destroyCanvasInstance,
+// by the destructor, and when a take-over fails half-way.
+class APICanvasProperties {
+public:
+    enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
+
+    APICanvasProperties();  // touches no device
+    ~APICanvasProperties();  // destroyCanvasInstance()
+
+    APICanvasProperties(const APICanvasProperties&) = delete;
+    APICanvasProperties& operator=(const APICanvasProperties&) = delete;
+
+    // Takes over the main display in its current mode.
+    void generateCanvasInstance();
+    // Switches the main display to the mode of exactly this size and depth whose
+    // rate rounds to the same whole hertz, then takes it over; refreshRate is
+    // then the requested value. No such mode: "API Error", nothing changed.
+    void generateCanvasInstance(int width, int height, int colorDepth, double refreshRate);
+
+    // Swaps the buffers at the next vertical blank.
+    void flip();
+
+    // Saves the display's own gamma ramp, once, before the first change.
+    void saveGammaValue();
+    // Loads value^(1 / gamma) per channel. A display without a gamma ramp refuses.
+    void setGammaValue(double r, double g, double b);
+    // Loads three 256-entry tables (output 0-1 for input level i of 255),
+    // resampled linearly to the size of the display's ramp.
+    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
+                       const std::vector<double>& b);
+    // Puts back the ramp saved by saveGammaValue.
+    void destroyGammaSettings();
+
+    // Gives everything back; nothing on an inactive instance.
+    void destroyCanvasInstance();
+
+    bool isActive() const { return active; }
+    int getGammaState() const { return gammaState; }
+
+    // Filled by a take-over.
+    int width = 0;
+    int height = 0;
+    int colorDepth = 0;     // bits per pixel of the visual (32 for depth 24)
+    double refreshRate = 0;  // Hz
+
+private:
+    struct Session;  // the X resources of one take-over, given back by its destructor
+    struct Mode {
+        int width;
+        int height;
+        int colorDepth;
+        double refreshRate;
+    };
+
+    void takeOver(const Mode* requested);
+    void requireGammaRamp() const;
+    // Loads the ramp whose entry i (of the display's ramp size) is level(channel, i / (size - 1)).
+    template <typename Level>
+    void loadGammaRamp(Level level);
+
+    bool active = false;
+    int gammaError = 0;
+    int gammaState = GAMMA_NONE;
+    std::unique_ptr<Session> session;
+};
+
+} // namespace Fovix
+
+#endif

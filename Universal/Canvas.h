@@ -1,0 +1,281 @@
+#ifndef FOVIX_CANVAS_H
+#define FOVIX_CANVAS_H
+
+#include "Clock.h"
+#include "Color.h"
+#include "Drawable.h"
+#include "Point.h"
+#include "Rectangle.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Fovix {
+
+class APICanvasProperties;
+
+// The drawing surface of an experiment: takes over the main display for the
+// whole screen and presents frames in step with its refresh.
+//
+//   Canvas canvas(Canvas::FULLSCREEN);
+//   canvas.watchFPS();
+//   for (int frame = 0; frame < 600; ++frame) {
+//       canvas.clear(Canvas::BACK);
+//       canvas.rect(Rectangle(100, 100, 199, 199), Color::white);
+//       canvas.flip(1);                  // on screen for exactly one refresh
+//   }
+//
+// One unit is one screen pixel, (0, 0) is the top-left corner and y grows
+// downwards; every coordinate is shifted by 0.375 pixel so that whole numbers
+// hit pixels exactly. Drawing goes to the back buffer and appears at the next
+// flip. The first canvas that completes its set-up becomes the default canvas
+// behind Display.
+//
+// All operations run on the thread that created the canvas. Drawing, clearing
+// and flipping need a canvas that owns the display (after set, before release).
+class Canvas : public Drawable {
+public:
+    enum CanvasMode { FULLSCREEN = 0 };
+    enum TargetSurface { SURFACE_1 = 1, BACK = 2, FRONT = 4 };
+    // Thrown by value (not as an Exception) by set on a live canvas.
+    enum Error { ALREADY_SET = 1 };
+
+    // The public `center`: (width * 0.5, height * 0.5).
+    class READ_ONLY_POINT_ {
+    public:
+        operator Point() const { return Point(x_, y_); }
+        double x() const { return x_; }
+        double y() const { return y_; }
+
+    private:
+        friend class Canvas;
+        double x_ = 0;
+        double y_ = 0;
+    };
+
+    // Frame counters as indicators show them (see flip).
+    struct FPSStatusRecord {
+        int requested = 0;        // refreshes asked for since checking began
+        int failed = 0;           // refreshes dropped
+        int elapsed = 0;          // refreshes that passed: failed + requested
+        int lastFailedCount = 0;  // refreshes dropped on the last flip
+        int failedFlips = 0;      // flips that dropped at least one refresh
+    };
+
+    // ---- construction and set-up -------------------------------------------
+
+    Canvas();  // owns no display until set is called
+    explicit Canvas(CanvasMode mode);
+    Canvas(int width, int height, int colorDepth, double refreshRate, CanvasMode mode);
+    ~Canvas() override;  // release(); a default canvas also withdraws its registration
+
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Takes over the main display in its current mode. Throws ALREADY_SET on
+    // a live canvas; a platform failure leaves the canvas without a display.
+    void set(CanvasMode mode);
+    // Switches the main display to the mode matching all four values exactly,
+    // then takes it over; throws when the display offers no such mode.
+    void set(int width, int height, int colorDepth, double refreshRate, CanvasMode mode);
+    // Gives the display back; the canvas may be set again. Harmless twice.
+    void release();
+
+    // ---- clearing ------------------------------------------------------------
+
+    void clear(Color c, TargetSurface s);
+    void clear(TargetSurface s);      // clear(clearColor, s)
+    void setClearColor(Color c);      // draws nothing
+
+    // ---- presenting ----------------------------------------------------------
+
+    // Shows what was drawn since the last flip and holds it for n refreshes;
+    // the frame on screen is never replaced before its own count has passed.
+    // n <= 0 throws "ARGUMENT ERROR".
+    void flip(int n);
+    void flipAndWait(int n);
+    void displayFrameWithWait(int n);
+    void displayFrame();              // flip(1)
+    // Keeps the frame now on screen n - 1 refreshes longer, then flip(1).
+    void flipAfter(int n);
+    // Frame counts are whole refreshes: these always throw "Specification Error".
+    void flip(double n);
+    void flip(float n);
+    void displayFrameWithWait(double n);
+
+    // ---- frame checking ------------------------------------------------------
+
+    void watchFPS();                  // start counting dropped refreshes
+    void enableFPSChecker();
+    void ignoreFPS();                 // stop counting
+    void disableFPSChecker();
+    void showFPS();                   // draw the frame-rate indicator at every flip
+    void enableDisplayingFPS();
+    void hideFPS();
+    void disableDisplayingFPS();
+    void initFPS();                   // zero the totals
+    int lastFailedFrames();           // refreshes dropped on the last flip
+
+    // ---- queries ---------------------------------------------------------------
+
+    int getWidth() const;
+    int getHeight() const;
+    int getColorDepth() const;        // bits per pixel
+    double getRefreshRate() const;    // Hz
+    double getHcenter() const;        // width / 2 (integer halving) - 0.5
+    double getVcenter() const;        // height / 2 (integer halving) - 0.5
+    Point getCenter() const;          // (getHcenter(), getVcenter())
+
+    // ---- physical settings and calibration -------------------------------------
+
+    // Display size and viewing distance in one length unit, and the display's
+    // pixels, for converting visual angle to pixels.
+    void setPhysicalSettings(double physicalWidth, double physicalHeight, double viewingDistance,
+                             int horizontalPixels, int verticalPixels);
+    int horizontalArcdegToPixel(double deg);
+    int varticalArcdegToPixel(double deg);
+    int getDisplayHorizontalPixelNumber();
+    int getDisplayVerticalPixelNumber();
+
+    // Load the display's hardware gamma transfer; nothing on a canvas without
+    // a display. A display that refuses throws (Color then calibrates in software).
+    void setGammaValue(double r, double g, double b);
+    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
+                       const std::vector<double>& b);
+
+    // ---- drawing primitives (each under two names) -----------------------------
+
+    void pix(double x, double y, const Color& c) const;
+    void pix(const Point& p, const Color& c) const;
+    void pix(int n, double* xs, double* ys, const Color& c) const;
+    void pix(int n, double* xs, double* ys, const Color* cs) const;
+    void pix(int n, const Point* ps, const Color* cs) const;
+    void drawPixel(double x, double y, const Color& c) const;
+    void drawPixel(const Point& p, const Color& c) const;
+    void drawPixel(int n, double* xs, double* ys, const Color& c) const;
+    void drawPixel(int n, double* xs, double* ys, const Color* cs) const;
+    void drawPixel(int n, const Point* ps, const Color* cs) const;
+
+    void line(double x1, double y1, double x2, double y2, const Color& c) const;
+    void line(const Point& p1, const Point& p2, const Color& c) const;
+    void drawLine(double x1, double y1, double x2, double y2, const Color& c) const;
+    void drawLine(const Point& p1, const Point& p2, const Color& c) const;
+
+    // Rectangles are inclusive on all four edges: (0, 0)-(9, 9) is 10 x 10 pixels.
+    void rect(const Rectangle& r, const Color& c) const;
+    void rect(int n, const Rectangle* rs, const Color& c) const;
+    void rect(int n, const Rectangle* rs, const Color* cs) const;
+    void rect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const;
+    void fillRect(const Rectangle& r, const Color& c) const;
+    void fillRect(int n, const Rectangle* rs, const Color& c) const;
+    void fillRect(int n, const Rectangle* rs, const Color* cs) const;
+    void fillRect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const;
+
+    // The ellipse inscribed in r.
+    void oval(const Rectangle& r, const Color& c) const;
+    void fillOval(const Rectangle& r, const Color& c) const;
+
+    // A filled polygon with corners ps[0] ... ps[n - 1].
+    void polygon(const Point* ps, unsigned int n, const Color& c) const;
+    void drawPolygon(const Point* ps, unsigned int n, const Color& c) const;
+
+    // Copies the source area of the back buffer to the position of target
+    // (its size is not used); then fills the source with c if fillSource.
+    void copy(const Rectangle& source, const Rectangle& target, bool fillSource, const Color& c);
+
+    // Images on screen (drawImage, to) are declared with the image code.
+
+    // ---- text and indicators ----------------------------------------------------
+
+    // Draws text with the minimum font, wrapping lines at maxWidth pixels
+    // (<= 0: a default from the canvas edge); returns the number of lines.
+    // align: 0 left from x, 1 centred on x, 2 right to x. y is the bottom of
+    // the first line; each further line is 10 pixels lower. Text is 7-bit.
+    int msg(const char* text, double x, double y, Color c, int align, double maxWidth) const;
+    int msg(const std::string& text, double x, double y, Color c, int align, double maxWidth) const;
+    int showMessage(const char* text, double x, double y, Color c, int align, double maxWidth) const;
+    int showMessage(const std::string& text, double x, double y, Color c, int align,
+                    double maxWidth) const;
+    int message(const char* text, double x, double y, Color c) const;  // msg(text, x, y, c, 0, -1)
+
+    // Draws s with the seven-segment LCD font, 12 pixels per character, y the
+    // row of the bottom segment; fromLeft: the first cell starts at x,
+    // otherwise the last cell ends at x.
+    void var_(std::string s, double x, double y, Color c, bool fromLeft) const;
+    // Writes v as a default text stream does, then var_. For int and double.
+    template <typename T>
+    void var(T v, double x, double y, Color c, bool fromLeft) const;
+
+    // The frame-rate indicator at the top-right corner (drawn by flip while shown).
+    void displayFPS() const;
+    // Draws the progress bar straight onto the visible buffer.
+    void progressbar(double ratio) const;
+    // Sets the bar's place and colours; draws nothing.
+    void progressbar(const Rectangle& r, Color fill, Color back);
+    void progressbar(double left, double top, double right, double bottom, Color fill, Color back);
+
+    // Build the fonts' and ovals' display lists; run by set-up in this order:
+    // setfontLCD, setfontMinimum, setFillOvalPrimitives.
+    void setfontLCD();
+    void setfontMinimum();
+    void setFillOvalPrimitives();
+
+    static int font_minimum_height;  // 8: the minimum font's glyphs use 7 rows
+    static int font_LCD_height;      // 19 once the LCD font is built
+
+    // ---- public values -------------------------------------------------------------
+
+    FPSStatusRecord FPSStatus;
+    double RefreshRate = 0;          // copy of the refresh rate
+    READ_ONLY_POINT_ center;
+
+private:
+    void initializeProperties();
+    void resetCounters();
+    void setGraphicsState();
+    void waitBeforeSwap() const;
+    void countDroppedRefreshes(int n, int replacedFramePending);
+    [[noreturn]] void refuseFractionalFrames() const;
+    int arcdegToPixel(double deg, int pixels, double physicalSize) const;
+
+    Color clearColor;
+    double physicalWidth = 0;
+    double physicalHeight = 0;
+    double viewingDistance = 0;
+    int horizontalPixels = 0;
+    int verticalPixels = 0;
+    bool hasInstance = false;
+    int width = 0;
+    int height = 0;
+    int colorDepth = 0;
+    double refreshRate = 0;
+    Clock lastSwapEnd;
+    Clock lastSwapStart;
+    int pendingFrames = 0;
+    bool checkingFPS = false;
+    bool checkStarted = false;
+    bool showingFPS = false;
+    double lastFrameInterval = 0;
+    double refreshInterval = 0;
+    int requestedFrames = 0;
+    int failedFrames = 0;
+    int lastFailed = 0;
+    Rectangle area;
+    Rectangle barRect;
+    Color barColor;
+    Color barBackColor;
+    std::unique_ptr<APICanvasProperties> api;
+};
+
+// Display-list names of the four filled unit discs, one per oval size class.
+extern unsigned int fillOvalPrimitives[4];
+// Display-list names of the two fonts' glyphs, one per character code 0-127.
+extern unsigned int font_minimum[128];
+extern unsigned int font_LCD[128];
+// Advance width of each minimum-font glyph, before the one-pixel gap.
+extern int font_minimum_proportion[128];
+
+} // namespace Fovix
+
+#endif
