@@ -1,0 +1,80 @@
+#ifndef FOVIX_API_IMAGE_PROPERTIES_H
+#define FOVIX_API_IMAGE_PROPERTIES_H
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+namespace Fovix {
+
+class Image;
+
+// An image's texture handle on Linux (GLX).
+//
+// The texture is an ordinary GL_TEXTURE_2D with nearest-texel filtering. Where
+// the context offers non-power-of-two textures (OpenGL 2.0 or
+// ARB_texture_non_power_of_two) it has the image's own size; otherwise its
+// sides are the next powers of two (at least 2) and the image fills its top
+// rows from the left, the rest never being sampled.
+//
+// A texture lives in the GLX context that was current when it was made. It is
+// deleted only while that same context is current; once the context is gone
+// (its canvas destroyed) the texture went with it and is only forgotten.
+class APIImageProperties {
+public:
+    // OpenGL formats and types by Image::PixelComponentsCnt and
+    // Image::PixelComponentsPrecision.
+    static const GLenum PixCompGL_[3];
+    static const GLenum PixPrecGL_[2];
+
+    APIImageProperties() = default;
+    ~APIImageProperties();
+    APIImageProperties(const APIImageProperties&) = delete;
+    APIImageProperties& operator=(const APIImageProperties&) = delete;
+
+    // Called after creation and before destruction by the image; nothing to do.
+    void attach() {}
+    void detach() {}
+    // The texture name; meaningful while the image is quickened.
+    std::uint32_t getTexIndex() const { return texIndex; }
+    // Text is not drawn into images.
+    void drawText(int x, int y, const char* text, int length);
+
+    // Makes the texture from the image's buffer in the current context, or
+    // refills the existing one when it belongs to that context. Throws "API
+    // ERROR" when no OpenGL context is current.
+    void upload(const Image& image);
+    // Deletes the texture (see the class comment).
+    void deleteTexture();
+    // One white quad with the texture, its corners (left, top) and
+    // (left + w, top + h), under the current model-view matrix. Throws "API
+    // ERROR" when the texture does not belong to the current context.
+    void drawTexture(const Image& image, double left, double top, double w, double h) const;
+    // Draws the texture once into an auxiliary buffer, where the pixel format
+    // has one, so that the first real draw does not pay for its preparation.
+    void warmUp(const Image& image) const;
+
+    // Whether a context of this version and extension list takes textures of
+    // any size.
+    static bool supportsNonPowerOfTwo(const char* version, const char* extensions);
+    // The smallest power of two that is at least n, and at least 2.
+    static int powerOfTwoAtLeast(int n);
+    int getTexWidth() const { return texWidth; }
+    int getTexHeight() const { return texHeight; }
+
+private:
+    void define(const Image& image);
+    void fill(const Image& image) const;
+    void texturedQuad(const Image& image, double left, double top, double w, double h) const;
+    bool ownContextIsCurrent() const;
+
+    std::uint32_t texIndex = 0;
+    std::int32_t texWidth = 0;
+    std::int32_t texHeight = 0;
+    bool haveTexture = false;
+    void* context = nullptr;   // the GLXContext the texture lives in
+};
+
+} // namespace Fovix
+
+#endif
