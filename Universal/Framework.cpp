@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "File.h"
+#include "Input.h"
 #include "Math/Random.h"
 
 namespace Fovix {
@@ -12,6 +13,8 @@ void initialize() {
     if (!is_initialized) {
         randomize();
         AppState::initialize();
+        Input::initialize();
+        Input::startListener();
         File::initialize();
     }
     is_initialized = true;

@@ -25,5 +25,8 @@
 #include "Figure.h"
 #include "Canvas.h"
 #include "Display.h"
+#include "Input.h"
+#include "Keyboard.h"
+#include "Mouse.h"
 
 #endif

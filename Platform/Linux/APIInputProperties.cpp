@@ -1,0 +1,360 @@
+#include "APIInputProperties.h"
+
+#include "APIKeyboardProperties.h"
+#include "APIMouseProperties.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace Fovix {
+
+// Defined before the listener below, so that they outlive its thread at exit.
+std::mutex APIInputProperties::storeLock;
+std::condition_variable APIInputProperties::storeChanged;
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(::Display* display) const { XCloseDisplay(display); }
+};
+using Connection = std::unique_ptr<::Display, ConnectionCloser>;
+
+// Losing the X server must not end the program from inside Xlib (and never
+// from the listener thread): for the two input connections the I/O error
+// handler returns, and the connection's exit handler marks it lost instead of
+// exiting. Every other connection keeps the handler it had.
+std::atomic<::Display*> programDisplay{nullptr};
+std::atomic<::Display*> listenerDisplay{nullptr};
+std::atomic<bool> programLost{false};
+XIOErrorHandler otherIOErrorHandler = nullptr;
+bool ioErrorHandlerInstalled = false;
+
+int onIOError(::Display* display) {
+    if (display == programDisplay.load() || display == listenerDisplay.load())
+        return 0;
+    return otherIOErrorHandler ? otherIOErrorHandler(display) : 0;
+}
+
+void markLost(::Display*, void* lostFlag) { static_cast<std::atomic<bool>*>(lostFlag)->store(true); }
+
+void guardAgainstLoss(::Display* display, std::atomic<bool>* lostFlag) {
+    if (!ioErrorHandlerInstalled) {
+        otherIOErrorHandler = XSetIOErrorHandler(onIOError);
+        ioErrorHandlerInstalled = true;
+    }
+    XSetIOErrorExitHandler(display, markLost, lostFlag);
+}
+
+// The connection for calls made on the program's threads.
+Connection programConnection;
+
+// X pointer buttons 1, 2, 3 are left, middle, right; wheel and others are ignored.
+int buttonOf(int detail) {
+    switch (detail) {
+    case 1: return Mouse::left;
+    case 2: return Mouse::middle;
+    case 3: return Mouse::right;
+    default: return -1;
+    }
+}
+
+bool selectRawEvents(::Display* display, int& opcode) {
+    int firstEvent = 0;
+    int firstError = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &firstEvent, &firstError))
+        return false;
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2)
+        return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof bits;
+    mask.mask = bits;
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    return true;
+}
+
+struct PointerState {
+    int x = 0;
+    int y = 0;
+    bool down[3] = {};
+};
+
+PointerState queryPointer(::Display* display) {
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int mask = 0;
+    PointerState state;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &state.x, &state.y,
+                  &windowX, &windowY, &mask);
+    state.down[Mouse::left] = mask & Button1Mask;
+    state.down[Mouse::right] = mask & Button3Mask;
+    state.down[Mouse::middle] = mask & Button2Mask;
+    return state;
+}
+
+APIKeyboardProperties::KeySet queryKeymap(::Display* display) {
+    char keymap[32] = {};
+    XQueryKeymap(display, keymap);
+    APIKeyboardProperties::KeySet keys{};
+    for (int keycode = 0; keycode < 256; ++keycode)
+        keys.set(keycode, (keymap[keycode >> 3] >> (keycode & 7)) & 1);
+    return keys;
+}
+
+// The listener thread, stopped and joined by its destructor at program end.
+class ListenerThread {
+public:
+    ListenerThread() = default;
+    ListenerThread(const ListenerThread&) = delete;
+    ListenerThread& operator=(const ListenerThread&) = delete;
+    ~ListenerThread() { stop(); }
+
+    bool start();
+    void stop();
+    bool following() const { return following_.load(); }
+    void run();
+
+private:
+    // One pass over everything the server sent; afterwards the pointer is read
+    // when it moved. Answers false when the connection is lost.
+    bool takeEvents(::Display* display);
+    void takeRawEvent(XGenericEventCookie& cookie);
+    void readPointer(::Display* display);
+    void pollDevices(::Display* display);
+    void listen(::Display* display);
+
+    std::thread thread_;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> following_{false};
+    std::atomic<bool> lost_{false};
+    std::promise<bool>* started_ = nullptr;
+
+    // Listener-thread state.
+    int opcode_ = 0;
+    bool rawEvents_ = false;
+    unsigned long keysFrom_ = 0;     // key events older than the start keymap are in it
+    unsigned long pointerFrom_ = 0;  // likewise button and motion events and the start pointer
+    bool pointerMoved_ = false;
+    bool settlePending_ = false;
+};
+
+ListenerThread inputListnerTask;
+
+bool ListenerThread::start() {
+    if (thread_.joinable()) {
+        if (following())
+            return true;
+        thread_.join();  // it ended by itself (connection lost)
+    }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        return false;
+    stopRequested_ = false;
+    lost_ = false;
+    std::promise<bool> started;
+    std::future<bool> ready = started.get_future();
+    started_ = &started;
+    try {
+        thread_ = std::thread([] { APIInputProperties::lisnerProcedure(); });
+    } catch (const std::system_error&) {
+        close(wakeFd_);
+        wakeFd_ = -1;
+        return false;
+    }
+    const bool running = ready.get();
+    if (!running) {
+        thread_.join();
+        close(wakeFd_);
+        wakeFd_ = -1;
+    }
+    return running;
+}
+
+void ListenerThread::stop() {
+    if (!thread_.joinable())
+        return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        // The program is ending from inside the listener: it cannot wait for itself.
+        thread_.detach();
+        return;
+    }
+    stopRequested_ = true;
+    const std::uint64_t one = 1;
+    while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+    close(wakeFd_);
+    wakeFd_ = -1;
+}
+
+void ListenerThread::run() {
+    Connection connection(XOpenDisplay(nullptr));
+    if (!connection) {
+        started_->set_value(false);
+        return;
+    }
+    ::Display* display = connection.get();
+    listenerDisplay = display;
+    guardAgainstLoss(display, &lost_);
+
+    rawEvents_ = selectRawEvents(display, opcode_);
+    pointerFrom_ = NextRequest(display);
+    const PointerState pointer = queryPointer(display);
+    keysFrom_ = NextRequest(display);
+    const APIKeyboardProperties::KeySet keys = queryKeymap(display);
+    APIMouseProperties::startFrom(pointer.down, pointer.x, pointer.y);
+    APIKeyboardProperties::startFrom(keys);
+    pointerMoved_ = false;
+    settlePending_ = false;
+
+    following_ = !lost_;
+    started_->set_value(following_);
+    started_ = nullptr;
+    if (following_)
+        listen(display);
+    following_ = false;
+    listenerDisplay = nullptr;
+}
+
+void ListenerThread::listen(::Display* display) {
+    // After a change, one more sample this long after it brings `previous` up
+    // to `pressed`; without raw events the devices are read this often instead.
+    const timespec settleDelay = {0, 100000};
+    const timespec pollInterval = {0, 1000000};
+    while (!stopRequested_) {
+        if (!takeEvents(display))
+            return;
+        pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const timespec* timeout = !rawEvents_ ? &pollInterval : settlePending_ ? &settleDelay : nullptr;
+        const int ready = ppoll(watched, 2, timeout, nullptr);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (watched[1].revents != 0)
+            return;
+        if (ready == 0 && !rawEvents_) {
+            pollDevices(display);
+        } else if (ready == 0 && settlePending_) {
+            APIKeyboardProperties::update();
+            APIMouseProperties::settle();
+            settlePending_ = false;
+        }
+    }
+}
+
+bool ListenerThread::takeEvents(::Display* display) {
+    do {
+        while (!lost_ && XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.type == GenericEvent && cookie.extension == opcode_ &&
+                XGetEventData(display, &cookie)) {
+                takeRawEvent(cookie);
+                XFreeEventData(display, &cookie);
+            }
+        }
+        if (!lost_ && pointerMoved_)
+            readPointer(display);
+    } while (!lost_ && pointerMoved_);
+    return !lost_;
+}
+
+void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
+    const XIRawEvent& raw = *static_cast<const XIRawEvent*>(cookie.data);
+    const bool down = cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawButtonPress;
+    switch (cookie.evtype) {
+    case XI_RawKeyPress:
+    case XI_RawKeyRelease:
+        if (cookie.serial < keysFrom_)
+            return;
+        APIKeyboardProperties::follow(raw.detail, down);
+        settlePending_ = true;
+        return;
+    case XI_RawButtonPress:
+    case XI_RawButtonRelease: {
+        const int button = buttonOf(raw.detail);
+        if (cookie.serial < pointerFrom_ || button < 0)
+            return;
+        APIMouseProperties::followButton(static_cast<Mouse::ButtonCode>(button), down);
+        settlePending_ = true;
+        return;
+    }
+    case XI_RawMotion:
+        if (cookie.serial >= pointerFrom_)
+            pointerMoved_ = true;
+        return;
+    default:
+        return;
+    }
+}
+
+void ListenerThread::readPointer(::Display* display) {
+    // A position read before the program moved the pointer is dropped and read again.
+    const unsigned moves = APIMouseProperties::moveCount();
+    const PointerState pointer = queryPointer(display);
+    if (lost_)
+        return;
+    pointerMoved_ = !APIMouseProperties::followPointer(pointer.x, pointer.y, moves);
+    settlePending_ = true;
+}
+
+void ListenerThread::pollDevices(::Display* display) {
+    const unsigned moves = APIMouseProperties::moveCount();
+    const PointerState pointer = queryPointer(display);
+    const APIKeyboardProperties::KeySet keys = queryKeymap(display);
+    if (lost_)
+        return;
+    APIKeyboardProperties::followAll(keys);
+    APIMouseProperties::followAll(pointer.down, pointer.x, pointer.y, moves);
+}
+
+} // namespace
+
+void APIInputProperties::initialize() {
+    if (programConnection)
+        return;
+    XInitThreads();
+    programConnection.reset(XOpenDisplay(nullptr));
+    if (!programConnection)
+        return;
+    programDisplay = programConnection.get();
+    guardAgainstLoss(programConnection.get(), &programLost);
+}
+
+_XDisplay* APIInputProperties::connection() {
+    return programLost ? nullptr : programConnection.get();
+}
+
+bool APIInputProperties::startListener() { return inputListnerTask.start(); }
+
+void APIInputProperties::stopListener() { inputListnerTask.stop(); }
+
+bool APIInputProperties::listening() { return inputListnerTask.following(); }
+
+void APIInputProperties::lisnerProcedure() { inputListnerTask.run(); }
+
+} // namespace Fovix

@@ -1,0 +1,64 @@
+#ifndef FOVIX_API_KEYBOARD_PROPERTIES_H
+#define FOVIX_API_KEYBOARD_PROPERTIES_H
+
+#include "Keyboard.h"
+
+#include <cstdint>
+
+namespace Fovix {
+
+// The keyboard part of the input state store, by X key code (8 to 255).
+class APIKeyboardProperties {
+public:
+    // One bit per X key code.
+    struct KeySet {
+        std::uint64_t word[4];
+
+        bool has(int keycode) const { return (word[keycode >> 6] >> (keycode & 63)) & 1u; }
+        void set(int keycode, bool down);
+        void clear();
+        bool empty() const;
+    };
+
+    // The four flag sets, indexed by Keyboard::KeyState: pressed, previous,
+    // pushed, released.
+    static KeySet key[4];
+    // The X key code bound to each Keyboard::KeyCode; 0 when no key carries it.
+    static unsigned char keybinder[Keyboard::keyCodeCount];
+
+    // Binds the key codes (bindKeyCode).
+    static void initialize();
+    // Binds each code to the lowest key code whose unshifted symbol is the
+    // code's symbol; keypad digits and keypad decimal also match on the key's
+    // second (Num Lock) level. No X display: every code stays unbound.
+    static void bindKeyCode();
+
+    // One sample: previous = pressed, pressed = the keys down now, then
+    // pushed |= pressed & ~previous and released |= previous & ~pressed.
+    // The keys down now are those the listener follows while it runs, and a
+    // keymap read (one round trip) otherwise.
+    static void update();
+    static void refresh();
+    // The query: the flag, cleared unless `state` is pressed.
+    static bool get(Keyboard::KeyCode code, Keyboard::KeyState state);
+    static bool allReleased();
+    // Blocks until the key's pushed (down) or released (!down) flag is set,
+    // then clears it. Throws "API ERROR" without an X display.
+    static void wait(Keyboard::KeyCode code, bool down);
+
+    // For the listener: one key changed; then a sample (one locked step).
+    static void follow(int keycode, bool down);
+    // For the listener: the whole keyboard as read now; then a sample.
+    static void followAll(const KeySet& down);
+    // For the listener's start: the keys down now become pressed and previous
+    // without any edge, so that a key held before the start is no new push.
+    static void startFrom(const KeySet& down);
+
+private:
+    static void sampleLocked(const KeySet& now);
+    static KeySet keysDown_;  // the keys down now, as the listener follows them
+};
+
+} // namespace Fovix
+
+#endif

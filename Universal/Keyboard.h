@@ -1,0 +1,71 @@
+#ifndef FOVIX_KEYBOARD_H
+#define FOVIX_KEYBOARD_H
+
+namespace Fovix {
+
+// The keyboard, polled by key code.
+//
+//   if (Keyboard::get(Keyboard::space, Keyboard::pushed)) ...   // once per press
+//   if (Keyboard::get(Keyboard::shift, Keyboard::pressed)) ...  // while held
+//
+// The input listener (see Input) keeps four flags per key up to date:
+//   pressed   the key was down at the latest sample
+//   previous  it was down at the sample before the latest
+//   pushed    it went down at some sample since this flag was last read
+//   released  it went up at some sample since this flag was last read
+// Reading previous, pushed or released clears that flag, so each press is seen
+// once however many samples pass; reading pressed clears nothing.
+//
+// Each code is bound to the key that carries its symbol, unshifted, on the
+// current keyboard map (keypad digits and keypad decimal also on their Num Lock
+// level). A code whose symbol no key carries reads as never pressed: on a US
+// map that is yen, caret, underscore, colon, at and keypad clear.
+// A query is a table look-up under the input lock: it never allocates and never
+// waits on the listener longer than one sample takes.
+class Keyboard {
+public:
+    enum KeyCode {
+        digit1 = 0, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0,
+        A = 10, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+        comma = 36, period, slash,
+        pad0 = 39, pad1, pad2, pad3, pad4, pad5, pad6, pad7, pad8, pad9,
+        enter = 49, space, escape, up, down, left, right, shift, control, alt, minus,
+        // 60 is not assigned: it reads as never pressed.
+        yen = 61, caret, underscore, semicolon, colon, leftBracket, rightBracket, at,
+        padComma = 69, padDecimal, padEnter, padPlus, padMinus, padMultiply, padDivide,
+        padEquals, padClear
+    };
+    static const int keyCodeCount = 78;
+
+    enum KeyState { pressed = 0, previous = 1, pushed = 2, released = 3 };
+
+    // Binds the key codes to the keys of the current keyboard map. Called once
+    // by Input::initialize().
+    static void initialize();
+
+    // Takes one sample of the whole keyboard: previous = pressed, pressed = the
+    // keys down now, and pushed / released set for the keys that changed.
+    static void update();
+
+    // Clears the pushed and released flags of every key; pressed stays.
+    static void refresh();
+
+    // The flag `state` of the key `code`, cleared by the read unless `state`
+    // is pressed. Throws "ARGUMENT ERROR" for a code or state out of range.
+    static bool get(KeyCode code, KeyState state);
+    static bool getKey(KeyCode code, KeyState state);
+
+    // Blocks until the key goes down (state true) or up (state false), then
+    // consumes that pushed or released flag. A press or release that came before
+    // the call and was not read yet ends the wait at once. Without a running
+    // listener the keyboard is sampled about every millisecond meanwhile.
+    // Throws "API ERROR" when there is no keyboard to wait on (no X display).
+    static void wait(KeyCode code, bool state);
+
+    // True when no key at all was down at the latest sample.
+    static bool allReleased();
+};
+
+} // namespace Fovix
+
+#endif

@@ -1,0 +1,397 @@
+// Keyboard and mouse through the real listener thread, on an X server of the
+// test's own, with key, button and pointer events injected through XTest.
+#include "Input.h"
+#include "Keyboard.h"
+#include "Mouse.h"
+#include "Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+
+using Fovix::Input;
+using Fovix::Keyboard;
+using Fovix::Mouse;
+using Fovix::Point;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The test's own connection: what a user's hands would do.
+class Hands {
+public:
+    Hands() : display_(XOpenDisplay(nullptr)) {}
+    ~Hands() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool ready() const { return display_ != nullptr; }
+
+    int keycode(KeySym symbol) const { return XKeysymToKeycode(display_, symbol); }
+    void key(KeySym symbol, bool down) { keycodeEvent(keycode(symbol), down); }
+    void keycodeEvent(int keycode, bool down) {
+        XTestFakeKeyEvent(display_, keycode, down, CurrentTime);
+        XSync(display_, False);
+    }
+    void tap(KeySym symbol, std::chrono::microseconds held) {
+        XTestFakeKeyEvent(display_, keycode(symbol), True, CurrentTime);
+        XFlush(display_);
+        if (held.count() > 0)
+            std::this_thread::sleep_for(held);
+        XTestFakeKeyEvent(display_, keycode(symbol), False, CurrentTime);
+        XSync(display_, False);
+    }
+    void button(unsigned int number, bool down) {
+        XTestFakeButtonEvent(display_, number, down, CurrentTime);
+        XSync(display_, False);
+    }
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XSync(display_, False);
+    }
+    Point pointer() const {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY,
+                      &windowX, &windowY, &mask);
+        return Point(rootX, rootY);
+    }
+
+private:
+    ::Display* display_;
+};
+
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+class InputTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Input::initialize();
+        Input::startListener();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(hands.ready());
+        ASSERT_TRUE(Input::runningInputListner);
+        settle();
+        Input::refresh();
+        Mouse::refresh();
+    }
+
+    void TearDown() override {
+        // Leave nothing held for the next test.
+        for (KeySym symbol : {XK_a, XK_b, XK_Escape})
+            hands.key(symbol, false);
+        for (unsigned int button = 1; button <= 3; ++button)
+            hands.button(button, false);
+        settle();
+    }
+
+    // Returns once the listener has taken every event sent so far: the events
+    // of one connection arrive in order, so when a marker key's press and
+    // release have been seen, so has everything before them.
+    void settle() {
+        hands.key(XK_slash, true);
+        ASSERT_TRUE(eventually([] { return Keyboard::get(Keyboard::slash, Keyboard::pressed); }));
+        hands.key(XK_slash, false);
+        ASSERT_TRUE(eventually([] { return !Keyboard::get(Keyboard::slash, Keyboard::pressed); }));
+        Keyboard::get(Keyboard::slash, Keyboard::pushed);
+        Keyboard::get(Keyboard::slash, Keyboard::released);
+    }
+
+    Hands hands;
+};
+
+TEST_F(InputTest, PressAndReleaseBetweenQueriesArePushedOnceAndReleasedOnce) {
+    hands.key(XK_a, true);
+    hands.key(XK_a, false);
+    settle();
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pressed));
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::released));
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::released));
+}
+
+TEST_F(InputTest, HeldKeyIsPressedAtEveryQueryAndPushedOnce) {
+    hands.key(XK_a, true);
+    settle();
+    for (int query = 0; query < 5; ++query) {
+        EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pressed));
+        EXPECT_TRUE(Keyboard::getKey(Keyboard::A, Keyboard::pressed));
+        settle();  // more samples while it is held
+        Keyboard::update();
+    }
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::released));
+    EXPECT_FALSE(Keyboard::allReleased());
+    hands.key(XK_a, false);
+    settle();
+    EXPECT_TRUE(Keyboard::allReleased());
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::released));
+}
+
+TEST_F(InputTest, RefreshDiscardsEdgesButNotPressed) {
+    hands.key(XK_a, true);
+    hands.key(XK_a, false);
+    hands.key(XK_b, true);
+    settle();
+    Input::refresh();
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::released));
+    EXPECT_FALSE(Keyboard::get(Keyboard::B, Keyboard::pushed));
+    EXPECT_TRUE(Keyboard::get(Keyboard::B, Keyboard::pressed));
+}
+
+TEST_F(InputTest, PreviousIsClearedByItsQueryUntilTheNextSample) {
+    hands.key(XK_a, true);
+    settle();
+    Keyboard::update();
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::previous));
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::previous));
+    Keyboard::update();
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::previous));
+}
+
+TEST_F(InputTest, PreviousFollowsPressedShortlyAfterAChange) {
+    hands.key(XK_a, true);
+    settle();
+    // The listener's own settling sample, without any query or update from here.
+    EXPECT_TRUE(eventually([] { return Keyboard::get(Keyboard::A, Keyboard::previous); }));
+}
+
+class ShortTap : public InputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShortTap, IsNeverLost) {
+    const std::chrono::microseconds held(GetParam());
+    for (int tap = 0; tap < 20; ++tap) {
+        hands.tap(XK_a, held);
+        settle();
+        ASSERT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pushed)) << "tap " << tap;
+        ASSERT_TRUE(Keyboard::get(Keyboard::A, Keyboard::released)) << "tap " << tap;
+        ASSERT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pressed)) << "tap " << tap;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldFor, ShortTap, ::testing::Values(0, 1000));
+
+TEST_F(InputTest, EscapePushIsSeenAtTheFirstQueryEvenAfterItsRelease) {
+    EXPECT_FALSE(Input::get(Keyboard::escape, Keyboard::pushed));
+    hands.key(XK_Escape, true);
+    hands.key(XK_Escape, false);
+    settle();
+    EXPECT_TRUE(Input::get(Keyboard::escape, Keyboard::pushed));
+    EXPECT_FALSE(Input::get(Keyboard::escape, Keyboard::pushed));
+}
+
+struct Binding {
+    KeySym pressedSymbol;
+    Keyboard::KeyCode code;
+    bool seen;
+};
+
+class KeyBinding : public InputTest, public ::testing::WithParamInterface<Binding> {};
+
+// Each code is bound to the key that carries its symbol unshifted: on the US map
+// of the test server caret, at, underscore and colon sit only on shifted levels
+// of the 6, 2, minus and semicolon keys, so those keys do not press them.
+TEST_P(KeyBinding, CodeIsPressedOnlyByItsOwnKey) {
+    const Binding& binding = GetParam();
+    hands.key(binding.pressedSymbol, true);
+    settle();
+    EXPECT_EQ(Keyboard::get(binding.code, Keyboard::pressed), binding.seen);
+    hands.key(binding.pressedSymbol, false);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(UsMap, KeyBinding, ::testing::Values(
+    Binding{XK_1, Keyboard::digit1, true}, Binding{XK_0, Keyboard::digit0, true},
+    Binding{XK_z, Keyboard::Z, true}, Binding{XK_Return, Keyboard::enter, true},
+    Binding{XK_KP_Enter, Keyboard::padEnter, true}, Binding{XK_KP_Enter, Keyboard::enter, false},
+    Binding{XK_KP_0, Keyboard::pad0, true}, Binding{XK_KP_Delete, Keyboard::padDecimal, true},
+    Binding{XK_Shift_L, Keyboard::shift, true}, Binding{XK_Up, Keyboard::up, true},
+    Binding{XK_minus, Keyboard::minus, true}, Binding{XK_minus, Keyboard::underscore, false},
+    Binding{XK_6, Keyboard::caret, false}, Binding{XK_2, Keyboard::at, false},
+    Binding{XK_semicolon, Keyboard::semicolon, true}, Binding{XK_semicolon, Keyboard::colon, false},
+    Binding{XK_bracketleft, Keyboard::leftBracket, true}));
+
+struct ButtonCase {
+    unsigned int xButton;
+    Mouse::ButtonCode button;
+};
+
+class MouseButton : public InputTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(MouseButton, EveryQueryClearsItsFlagAndHoldingGivesNoNewPush) {
+    const ButtonCase& c = GetParam();
+    hands.button(c.xButton, true);
+    settle();
+    EXPECT_TRUE(Mouse::get(c.button, Mouse::pressed));
+    EXPECT_FALSE(Mouse::get(c.button, Mouse::pressed));
+    EXPECT_TRUE(Input::get(c.button, Mouse::pushed));
+    EXPECT_FALSE(Input::get(c.button, Mouse::pushed));
+    Mouse::update();  // a sample while the button is still down
+    EXPECT_TRUE(Mouse::get(c.button, Mouse::pressed));
+    EXPECT_TRUE(Mouse::get(c.button, Mouse::previous));
+    EXPECT_FALSE(Mouse::get(c.button, Mouse::pushed));
+    hands.button(c.xButton, false);
+    settle();
+    EXPECT_TRUE(Mouse::get(c.button, Mouse::released));
+    EXPECT_FALSE(Mouse::get(c.button, Mouse::released));
+    EXPECT_FALSE(Mouse::get(c.button, Mouse::pressed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseButton, ::testing::Values(
+    ButtonCase{1, Mouse::left}, ButtonCase{3, Mouse::right}, ButtonCase{2, Mouse::middle}));
+
+TEST_F(InputTest, InputRefreshLeavesMouseFlagsAlone) {
+    hands.button(1, true);
+    hands.button(1, false);
+    settle();
+    Input::refresh();
+    EXPECT_TRUE(Mouse::get(Mouse::left, Mouse::pushed));
+    Mouse::refresh();
+    EXPECT_FALSE(Mouse::get(Mouse::left, Mouse::released));
+}
+
+TEST_F(InputTest, PointerMotionReachesMouseXAndY) {
+    hands.moveTo(300, 200);
+    EXPECT_TRUE(eventually([] { return Mouse::x == 300 && Mouse::y == 200; }));
+    const Point p = Mouse::position;
+    EXPECT_EQ(p.x, 300);
+    EXPECT_EQ(p.y, 200);
+}
+
+TEST_F(InputTest, AssigningMouseXMovesThePointerAndSticksUntilItMoves) {
+    hands.moveTo(40, 50);
+    ASSERT_TRUE(eventually([] { return Mouse::x == 40 && Mouse::y == 50; }));
+    const int assigned = (Mouse::x = 100);
+    EXPECT_EQ(assigned, 100);
+    EXPECT_EQ(hands.pointer().x, 100);
+    EXPECT_EQ(hands.pointer().y, 50);
+    hands.key(XK_b, true);  // listener samples without motion keep the new position
+    settle();
+    EXPECT_EQ(Mouse::x, 100);
+    EXPECT_EQ(Mouse::y, 50);
+    Mouse::y = Mouse::x;
+    EXPECT_EQ(hands.pointer().y, 100);
+}
+
+struct PositionCase {
+    Point assigned;
+    Point expected;
+};
+
+class MousePosition : public InputTest, public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(MousePosition, AssignmentTruncatesTowardZeroAndMovesThePointer) {
+    const PositionCase& c = GetParam();
+    const Point yielded = (Mouse::position = c.assigned);
+    EXPECT_EQ(yielded.x, c.expected.x);
+    EXPECT_EQ(yielded.y, c.expected.y);
+    EXPECT_EQ(hands.pointer().x, c.expected.x);
+    EXPECT_EQ(hands.pointer().y, c.expected.y);
+    const Point read = Mouse::position;
+    EXPECT_EQ(read.x, c.expected.x);
+    EXPECT_EQ(read.y, c.expected.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, MousePosition, ::testing::Values(
+    PositionCase{Point(10.7, 20.2), Point(10, 20)},
+    PositionCase{Point(-0.5, 3.9), Point(0, 3)},
+    PositionCase{Point(1023, 767), Point(1023, 767)}));
+
+TEST_F(InputTest, WaitReturnsWhenTheKeyGoesDownThenUp) {
+    auto down = std::async(std::launch::async, [] { Keyboard::wait(Keyboard::A, true); });
+    EXPECT_EQ(down.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    hands.key(XK_a, true);
+    ASSERT_EQ(down.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pushed));  // consumed by the wait
+
+    auto up = std::async(std::launch::async, [] { Input::wait(Keyboard::A, Keyboard::released); });
+    EXPECT_EQ(up.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    hands.key(XK_a, false);
+    ASSERT_EQ(up.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::released));
+}
+
+TEST_F(InputTest, InputWaitForPressedWaitsForThePush) {
+    auto down = std::async(std::launch::async, [] { Input::wait(Keyboard::B, Keyboard::pressed); });
+    EXPECT_EQ(down.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    hands.key(XK_b, true);
+    ASSERT_EQ(down.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+}
+
+TEST_F(InputTest, StoppedListenerLeavesSamplingToTheProgramAndRestarts) {
+    hands.moveTo(5, 6);
+    ASSERT_TRUE(eventually([] { return Mouse::x == 5 && Mouse::y == 6; }));
+    Input::stopListener();
+    EXPECT_FALSE(Input::runningInputListner);
+    Input::stopListener();  // a second stop does nothing
+    hands.key(XK_a, true);
+    EXPECT_FALSE(Keyboard::get(Keyboard::A, Keyboard::pressed));  // nothing samples now
+    Keyboard::update();
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    auto up = std::async(std::launch::async, [] { Keyboard::wait(Keyboard::A, false); });
+    hands.key(XK_a, false);
+    ASSERT_EQ(up.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+
+    hands.moveTo(77, 88);
+    EXPECT_EQ(Mouse::x, 5);  // a read samples but does not copy
+    Mouse::update();
+    EXPECT_EQ(Mouse::x, 77);
+    EXPECT_EQ(Mouse::y, 88);
+
+    Input::startListener();
+    EXPECT_TRUE(Input::runningInputListner);
+    hands.tap(XK_a, std::chrono::microseconds(0));
+    settle();
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+}
+
+TEST_F(InputTest, CodesOrStatesOutOfRangeAreArgumentErrors) {
+    const auto expectError = [](auto call, const char* type, const char* message) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const Fovix::Exception& e) {
+            EXPECT_EQ(e.to_s(), std::string(type) + " [ARGUMENT ERROR] " + message);
+        }
+    };
+    expectError([] { Keyboard::get(static_cast<Keyboard::KeyCode>(78), Keyboard::pressed); },
+                "Fovix::Keyboard", "Key code must be between 0 and 77.");
+    expectError([] { Input::get(static_cast<Keyboard::KeyCode>(-1), Keyboard::pushed); },
+                "Fovix::Keyboard", "Key code must be between 0 and 77.");
+    expectError([] { Keyboard::get(Keyboard::A, static_cast<Keyboard::KeyState>(4)); },
+                "Fovix::Keyboard", "Key state must be pressed, previous, pushed or released.");
+    expectError([] { Mouse::get(static_cast<Mouse::ButtonCode>(3), Mouse::pressed); },
+                "Fovix::Mouse", "Button code must be left, right or middle.");
+    expectError([] { Mouse::get(Mouse::left, static_cast<Mouse::ButtonState>(-1)); },
+                "Fovix::Mouse", "Button state must be pressed, previous, pushed or released.");
+    expectError([] { Keyboard::wait(Keyboard::caret, true); },
+                "Fovix::Keyboard", "No key of the current keyboard map carries this key code.");
+    expectError([] { Mouse::position = Point(std::nan(""), 1); },
+                "Fovix::Mouse", "The pointer position must be a number.");
+    EXPECT_FALSE(Keyboard::get(static_cast<Keyboard::KeyCode>(60), Keyboard::pressed));
+}
+
+} // namespace
