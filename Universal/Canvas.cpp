@@ -167,8 +167,7 @@ void Canvas::setClearColor(Color c) { clearColor = c; }
 // ---- presenting ----------------------------------------------------------------------
 
 void Canvas::flip(int n) {
-    if (n <= 0)
-        throw Exception(typeid(*this), "ARGUMENT ERROR", "frame duration must be more than zero.");
+    requirePositiveFrameCount(n);
 
     // VariableMonitor_Console::process();   (console: draws itself and reads its keys)
     if (showingFPS)
@@ -218,7 +217,14 @@ void Canvas::flipAndWait(int n) { flip(n); }
 void Canvas::displayFrameWithWait(int n) { flip(n); }
 void Canvas::displayFrame() { flip(1); }
 
+void Canvas::requirePositiveFrameCount(int n) const {
+    if (n <= 0)
+        throw Exception(typeid(*this), "ARGUMENT ERROR", "frame duration must be more than zero.");
+}
+
+// Refuses n <= 0 like flip: keeping a frame "zero refreshes longer" has no meaning.
 void Canvas::flipAfter(int n) {
+    requirePositiveFrameCount(n);
     pendingFrames += n - 1;
     flip(1);
 }
@@ -286,7 +292,7 @@ int Canvas::horizontalArcdegToPixel(double deg) { return arcdegToPixel(deg, hori
 int Canvas::varticalArcdegToPixel(double deg) { return arcdegToPixel(deg, verticalPixels, physicalHeight); }
 
 // Truncates toward zero. A result that is no int (physical settings never set,
-// or an angle of 180 degrees or more) is refused rather than converted.
+// a zero size, an angle near 180 degrees) is refused rather than converted.
 int Canvas::arcdegToPixel(double deg, int pixels, double physicalSize) const {
     const double exact = 2 * (pixels / physicalSize) * viewingDistance * std::tan(deg * PI / 360);
     if (!(std::fabs(exact) < 2147483648.0))

@@ -97,7 +97,8 @@ public:
     void flipAndWait(int n);
     void displayFrameWithWait(int n);
     void displayFrame();              // flip(1)
-    // Keeps the frame now on screen n - 1 refreshes longer, then flip(1).
+    // Keeps the frame now on screen n - 1 refreshes longer, then flip(1);
+    // n <= 0 throws "ARGUMENT ERROR".
     void flipAfter(int n);
     // Frame counts are whole refreshes: these always throw "Specification Error".
     void flip(double n);
@@ -236,6 +237,7 @@ private:
     void setGraphicsState();
     void waitBeforeSwap() const;
     void countDroppedRefreshes(int n, int replacedFramePending);
+    void requirePositiveFrameCount(int n) const;
     [[noreturn]] void refuseFractionalFrames() const;
     int arcdegToPixel(double deg, int pixels, double physicalSize) const;
 

@@ -1,0 +1,175 @@
+#ifndef FOVIX_TEST_DISPLAY_PROBE_H
+#define FOVIX_TEST_DISPLAY_PROBE_H
+
+// A second X connection that looks at the display the way a user would: which
+// windows are mapped, what the pointer looks like, the screen's pixels, the
+// RandR mode and gamma ramp, and the Present vblank counter.
+
+#include <X11/Xlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <xcb/present.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace FovixTest {
+
+class DisplayProbe {
+public:
+    DisplayProbe() : display(XOpenDisplay(nullptr)) {
+        if (!display)
+            throw std::runtime_error("DisplayProbe: no X display");
+        root = DefaultRootWindow(display);
+    }
+    ~DisplayProbe() {
+        if (presentEvents)
+            xcb_unregister_for_special_event(XGetXCBConnection(display), presentEvents);
+        XCloseDisplay(display);
+    }
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+    ::Display* x() const { return display; }
+
+    // Mapped override-redirect children of the root window (the canvas's window).
+    std::vector<Window> fullScreenWindows() const {
+        std::vector<Window> found;
+        Window rootReturn, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, root, &rootReturn, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                found.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // True when the cursor shown at the pointer is a blank 1 x 1 image.
+    bool pointerHidden() const {
+        XSync(display, False);
+        XFixesCursorImage* image = XFixesGetCursorImage(display);
+        if (!image)
+            return false;
+        bool blank = image->width == 1 && image->height == 1 && (image->pixels[0] & 0xff000000UL) == 0;
+        XFree(image);
+        return blank;
+    }
+
+    void movePointer(int x, int y) const {
+        XWarpPointer(display, None, root, 0, 0, 0, 0, x, y);
+        XSync(display, False);
+    }
+
+    // The screen's pixel as 0xRRGGBB (what is on screen, after a swap).
+    unsigned long screenPixel(int x, int y) const {
+        XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            throw std::runtime_error("DisplayProbe: XGetImage failed");
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // The refresh rate of the first active CRTC's mode, 0 for none.
+    double crtcRefreshRate() const { return crtcMode().rate; }
+    int crtcWidth() const { return crtcMode().width; }
+
+    // One channel of the first active CRTC's gamma ramp.
+    std::vector<unsigned short> gammaRamp(int channel) const {
+        std::vector<unsigned short> ramp;
+        XRRScreenResources* res = XRRGetScreenResourcesCurrent(display, root);
+        for (int i = 0; i < res->ncrtc && ramp.empty(); ++i) {
+            XRRCrtcInfo* info = XRRGetCrtcInfo(display, res, res->crtcs[i]);
+            if (info->mode) {
+                XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, res->crtcs[i]);
+                const unsigned short* values = channel == 0 ? gamma->red : channel == 1 ? gamma->green : gamma->blue;
+                ramp.assign(values, values + gamma->size);
+                XRRFreeGamma(gamma);
+            }
+            XRRFreeCrtcInfo(info);
+        }
+        XRRFreeScreenResources(res);
+        return ramp;
+    }
+
+    // The Present vblank counter now (a NotifyMSC for the past completes at once).
+    std::uint64_t currentMsc() {
+        xcb_connection_t* c = XGetXCBConnection(display);
+        if (!presentEvents) {
+            presentWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+            XSync(display, False);
+            const std::uint32_t eid = xcb_generate_id(c);
+            presentEvents = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
+            xcb_present_select_input(c, eid, static_cast<xcb_window_t>(presentWindow),
+                                     XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        }
+        xcb_present_notify_msc(c, static_cast<xcb_window_t>(presentWindow), 0, 0, 0, 0);
+        xcb_flush(c);
+        for (;;) {
+            xcb_generic_event_t* e = xcb_wait_for_special_event(c, presentEvents);
+            if (!e)
+                throw std::runtime_error("DisplayProbe: Present connection lost");
+            auto* n = reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
+            const bool msc = n->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC;
+            const std::uint64_t value = n->msc;
+            std::free(e);
+            if (msc)
+                return value;
+        }
+    }
+
+private:
+    struct ModeSummary {
+        double rate = 0;
+        int width = 0;
+    };
+    ModeSummary crtcMode() const {
+        ModeSummary summary;
+        XRRScreenResources* res = XRRGetScreenResourcesCurrent(display, root);
+        for (int i = 0; i < res->ncrtc && summary.width == 0; ++i) {
+            XRRCrtcInfo* info = XRRGetCrtcInfo(display, res, res->crtcs[i]);
+            for (int m = 0; info->mode && m < res->nmode; ++m)
+                if (res->modes[m].id == info->mode) {
+                    const XRRModeInfo& mode = res->modes[m];
+                    summary.width = static_cast<int>(mode.width);
+                    if (mode.hTotal && mode.vTotal)
+                        summary.rate = static_cast<double>(mode.dotClock) / (double(mode.hTotal) * mode.vTotal);
+                }
+            XRRFreeCrtcInfo(info);
+        }
+        XRRFreeScreenResources(res);
+        return summary;
+    }
+
+    ::Display* display;
+    Window root;
+    Window presentWindow = 0;
+    xcb_special_event_t* presentEvents = nullptr;
+};
+
+// The colour of a pixel of the canvas's current read buffer as 0xRRGGBB,
+// y counted from the top of a canvas `height` pixels high.
+inline unsigned long glPixel(GLenum buffer, int x, int y, int height) {
+    GLint former = 0;
+    glGetIntegerv(GL_READ_BUFFER, &former);
+    glReadBuffer(buffer);
+    std::array<unsigned char, 4> rgba{};
+    glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadBuffer(static_cast<GLenum>(former));
+    return (static_cast<unsigned long>(rgba[0]) << 16) | (rgba[1] << 8) | rgba[2];
+}
+
+} // namespace FovixTest
+
+#endif
