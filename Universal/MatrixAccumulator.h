@@ -1,0 +1,61 @@
+#ifndef FOVIX_MATRIX_ACCUMULATOR_H
+#define FOVIX_MATRIX_ACCUMULATOR_H
+
+#include <memory>
+#include <vector>
+
+namespace Fovix {
+
+class Matrix;
+
+// The engine behind expression assignment: collects the element-wise terms of an
+// expression and adds them to a destination matrix or view in one pass, row block
+// by row block, so that A + B - C * 2 reads each operand once and writes the
+// destination once. Every element sees its terms in the order they were added,
+// exactly as if each term had been a separate pass over the whole destination.
+//
+// Programs do not need this class; Matrix's kernels and MatrixExpression use it.
+class MatrixAccumulator {
+public:
+    // Accumulates into `target` (which must have storage). A `fresh` target is
+    // taken as all zeros: its old values are never read.
+    MatrixAccumulator(Matrix& target, bool fresh);
+    ~MatrixAccumulator();
+    MatrixAccumulator(const MatrixAccumulator&) = delete;
+    MatrixAccumulator& operator=(const MatrixAccumulator&) = delete;
+
+    // Element-wise terms; operands need storage and the target's dimensions.
+    void add(double x, bool sign);                             // +- x
+    void add(const Matrix& a, bool sign);                      // +- a
+    void mul(const Matrix& a, double x, bool sign);            // +- x * a
+    void div(const Matrix& a, double x, bool sign);            // +- a / x
+    void mulElements(const Matrix& a, const Matrix& b, bool sign);  // +- a * b
+    void powElements(const Matrix& a, double p, bool sign);    // +- a ^ p
+
+    // Keeps a temporary operand alive until the pending terms are applied.
+    const Matrix& keep(std::unique_ptr<Matrix> temporary);
+
+    // Applies the pending terms and returns the target holding every term so far,
+    // for operations that need the whole target at once (the matrix product).
+    Matrix& target();
+    // Applies the pending terms; a fresh target that received nothing becomes zeros.
+    void finish();
+
+private:
+    struct Term;
+
+    const double* readable(const Matrix& a, int& stride);
+    void push(const Term& term);
+    void flush();
+
+    Matrix& target_;
+    bool fresh_;
+    double* first_;
+    int stride_;
+    std::vector<Term> pending_;
+    std::vector<std::unique_ptr<Matrix>> temporaries_;
+};
+
+} // namespace Fovix
+
+#endif
