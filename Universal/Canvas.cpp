@@ -4,6 +4,7 @@
 #include "Display.h"
 #include "Exception.h"
 #include "Math/Numeric.h"
+#include "Mouse.h"
 
 #include <GL/gl.h>
 
@@ -172,7 +173,7 @@ void Canvas::flip(int n) {
     // VariableMonitor_Console::process();   (console: draws itself and reads its keys)
     if (showingFPS)
         displayFPS();
-    // Mouse::drawPointer();                 (input: the software pointer)
+    Mouse::drawPointer();
     glFinish();
 
     waitBeforeSwap();
