@@ -52,6 +52,42 @@ Image::~Image() {
     release();
 }
 
+Image::Image(Image&& other) noexcept {
+    takeEverythingFrom(other);
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (&other != this) {
+        release();
+        takeEverythingFrom(other);
+    }
+    return *this;
+}
+
+// Moves buffer, texture and shape of other into this empty image and leaves
+// other empty (its placement stays).
+void Image::takeEverythingFrom(Image& other) noexcept {
+    api = std::move(other.api);
+    area = other.area;
+    targetArea = other.targetArea;
+    quickened = other.quickened;
+    haveBitmap = other.haveBitmap;
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(pixcomp, other.pixcomp);
+    std::swap(pixprec, other.pixprec);
+    std::swap(bitmapF, other.bitmapF);
+    std::swap(bitmapUB, other.bitmapUB);
+    std::swap(pixBytes, other.pixBytes);
+    std::swap(lineBytes, other.lineBytes);
+    std::swap(bitmapBytes, other.bitmapBytes);
+    std::swap(lineValues, other.lineValues);
+    std::swap(bitmapValues, other.bitmapValues);
+    std::swap(pixFunc, other.pixFunc);
+    std::swap(getPixFunc, other.getPixFunc);
+    other.releasebitmap();
+}
+
 // ---- making and freeing the buffer ---------------------------------------------
 
 void Image::set(long width, long height, PixelComponentsCnt cnt, PixelComponentsPrecision prec) {

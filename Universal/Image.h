@@ -42,7 +42,8 @@ namespace IMAGE_FORMATS { class IMAGE_FORMAT; }
 // pixels, not the image's shape.
 //
 // Images are not copied by assignment or copy construction; copy them with
-// from(), dup() or duplicate().
+// from(), dup() or duplicate(). They can be moved: the moved-from image is
+// left empty.
 class Image : public Drawable {
 public:
     enum PixelComponentsCnt { LUMINANCE = 0, RGB = 1, RGBA = 2 };
@@ -70,6 +71,8 @@ public:
 
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;  // releases what this image held
 
     // Makes the buffer and clears it to opaque black. Fails with "Memory
     // Error" when the image already has one, with "FORMAT ERROR" for a width
@@ -234,6 +237,7 @@ private:
                         PixelComponentsPrecision prec);
     void fillStoredRegion(int left, int top, int right, int bottom, const Color& c) const;
     void takeBufferOf(Image& other);
+    void takeEverythingFrom(Image& other) noexcept;
     void checkAllocatedForConversion() const;
     template <typename Convert>
     void convertStoredValues(Convert convert);

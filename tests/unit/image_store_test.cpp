@@ -141,6 +141,26 @@ TEST(ImageStore, PlainCopyingIsNotOffered) {
     static_assert(!std::is_copy_assignable<Image>::value, "copy with from() or dup()");
 }
 
+TEST(ImageStore, MovingHandsTheBufferOverAndEmptiesTheSource) {
+    Image source(3, 2, Image::RGBA, Image::UBYTE);
+    source.pix(2, 1, Color::white);
+    void* buffer = source.getBitmapPtr();
+    Image moved(std::move(source));
+    EXPECT_EQ(moved.getBitmapPtr(), buffer);
+    EXPECT_EQ(moved.getPix(2, 1), Color::white);
+    EXPECT_FALSE(source.hasInstance());
+    EXPECT_EQ(source.getWidth(), 0);
+    EXPECT_THROW(source.getPix(0, 0), Exception);
+
+    Image target(9, 9, Image::LUMINANCE, Image::FLOAT);
+    target = std::move(moved);
+    EXPECT_EQ(target.getBitmapPtr(), buffer);
+    EXPECT_EQ(target.getPixelComponents(), Image::RGBA);
+    EXPECT_FALSE(moved.hasInstance());
+    target = Image(1, 1, Image::RGB, Image::UBYTE);
+    EXPECT_EQ(target.getWidth(), 1);
+}
+
 // ---- set failures ------------------------------------------------------------------
 
 struct SetFailure {
