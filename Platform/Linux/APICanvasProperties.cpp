@@ -420,7 +420,7 @@ void APICanvasProperties::Session::startRetracePacing() {
 
 void APICanvasProperties::Session::swap() {
     if (vblanks) {
-        vblanks->waitForNextVblank();
+        vblanks->waitToSwap();
         glXSwapBuffers(display, window);
         vblanks->swapped();
     } else {

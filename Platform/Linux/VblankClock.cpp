@@ -17,9 +17,15 @@ namespace {
 // late by tens of microseconds, sometimes more.
 constexpr double spin_margin = 400e3;          // ns
 constexpr double first_stamp_timeout = 250e6;  // ns
-// A Present clock this far from the display's own rate is followed instead.
-constexpr double rate_tolerance = 0.01;
+// A Present clock this far from the display's own rate is followed instead
+// (stamps up to a millisecond early make short baselines read a little off).
+constexpr double rate_tolerance = 0.05;
 constexpr std::uint64_t rate_baseline = 8;      // vblanks
+// How early a swap starts: the recent swaps' 90th percentile plus a margin,
+// within these bounds (the upper one in periods).
+constexpr double lead_margin = 500e3;           // ns
+constexpr double least_lead = 1e6;              // ns
+constexpr double most_lead = 0.25;
 
 double monotonicNow() {
     timespec now;
@@ -35,10 +41,26 @@ void sleepUntil(double time) {
     }
 }
 
+// Sleeps, then spins the last stretch so that it returns just after `time`.
+void waitUntil(double time) {
+    if (time - monotonicNow() > spin_margin)
+        sleepUntil(time - spin_margin);
+    while (monotonicNow() < time) {
+    }
+}
+
+// The k-th smallest of the first `count` values (no allocation).
+template <std::size_t N>
+double kthOf(const std::array<double, N>& values, int count, int k) {
+    std::array<double, N> sorted = values;
+    std::nth_element(sorted.begin(), sorted.begin() + k, sorted.begin() + count);
+    return sorted[static_cast<std::size_t>(k)];
+}
+
 } // namespace
 
 VblankClock::VblankClock(xcb_connection_t* connection, xcb_window_t window, double nominalPeriod)
-    : connection(connection), window(window), period_(nominalPeriod) {
+    : connection(connection), window(window), period(nominalPeriod), lead(least_lead) {
     anchorTime = monotonicNow();
     if (startPresent() && !awaitFirstStamp())
         stopPresent();
@@ -123,48 +145,48 @@ void VblankClock::addStamp(std::uint64_t msc, double ust) {
         anchorMsc = firstMsc = msc;
         anchorTime = firstUst = ust;
         residualCount = nextResidual = 0;
-    } else if (msc - firstMsc >= rate_baseline) {
+    } else if (!followsPresentRate && msc - firstMsc >= rate_baseline) {
         const double measured = (ust - firstUst) / static_cast<double>(msc - firstMsc);
-        if (std::fabs(measured - period_) > rate_tolerance * period_) {
-            period_ = measured;
+        if (std::fabs(measured - period) > rate_tolerance * period) {
+            followsPresentRate = true;
+            period = measured;
             anchorMsc = msc;
             anchorTime = ust;
             residualCount = nextResidual = 0;
         }
     }
-
-    residuals[nextResidual] = ust - (anchorTime + static_cast<double>(msc - anchorMsc) * period_);
+    residuals[nextResidual] = ust - (anchorTime + static_cast<double>(msc - anchorMsc) * period);
     nextResidual = (nextResidual + 1) % window_size;
     residualCount = std::min(residualCount + 1, window_size);
-
-    std::array<double, window_size> sorted = residuals;
-    auto middle = sorted.begin() + residualCount / 2;
-    std::nth_element(sorted.begin(), middle, sorted.begin() + residualCount);
-    phase = *middle;
+    phase = kthOf(residuals, residualCount, residualCount / 2);
 }
 
 double VblankClock::vblankTime(std::uint64_t msc) const {
-    return anchorTime + (static_cast<double>(static_cast<std::int64_t>(msc - anchorMsc))) * period_ + phase;
+    return anchorTime + static_cast<double>(static_cast<std::int64_t>(msc - anchorMsc)) * period + phase;
 }
 
-void VblankClock::waitForNextVblank() {
+void VblankClock::waitToSwap() {
     readStamps();
     const double now = monotonicNow();
-    const auto passed = static_cast<std::int64_t>(std::floor((now - anchorTime - phase) / period_));
-    std::uint64_t next = anchorMsc + static_cast<std::uint64_t>(passed + 1);
-    if (hasSwapped && next <= lastMsc)
-        next = lastMsc + 1;
-
-    const double target = vblankTime(next);
-    if (target - now > spin_margin)
-        sleepUntil(target - spin_margin);
-    while (monotonicNow() < target) {
-    }
-    lastMsc = next;
+    const auto passed = static_cast<std::int64_t>(std::floor((now + lead - anchorTime - phase) / period));
+    targetMsc = anchorMsc + static_cast<std::uint64_t>(passed + 1);
+    if (hasSwapped && targetMsc <= lastMsc)
+        targetMsc = lastMsc + 1;
+    sleepUntil(std::max(now, vblankTime(targetMsc) - lead));
+    swapStart = monotonicNow();
 }
 
 void VblankClock::swapped() {
+    const double target = vblankTime(targetMsc);
+    swapDurations[nextSwap] = monotonicNow() - swapStart;
+    nextSwap = (nextSwap + 1) % window_size;
+    swapCount = std::min(swapCount + 1, window_size);
+    lead = std::clamp(kthOf(swapDurations, swapCount, swapCount * 9 / 10) + lead_margin, least_lead,
+                      most_lead * period);
+
+    waitUntil(target);
     hasSwapped = true;
+    lastMsc = targetMsc;
     if (special)
         requestStamp();
 }

@@ -8,15 +8,20 @@
 
 namespace Fovix {
 
-// The vertical blanks of a display whose buffer swaps are not locked to the
-// retrace, as a grid on CLOCK_MONOTONIC: vblank m at anchor + (m - anchorMsc) x period.
+// Times buffer swaps on a display whose swaps are not locked to the retrace,
+// so that a swap behaves as a retrace-locked one: the new frame is in place at
+// a vertical blank and the swap returns at that blank.
 //
-// The grid is anchored to the stamps (MSC, UST) of the X server's Present
-// extension and follows them: one stamp is asked for after every swap and read
-// without blocking at the next wait. Stamps arrive up to a millisecond early
-// (fake vblanks fire on a millisecond timer), so the grid's phase is the median
-// of the recent stamps' offsets, and a swap is timed by the grid, not by the
-// arrival of an event. Without Present the grid is anchored to its creation.
+// The blanks form a grid on CLOCK_MONOTONIC, vblank m at
+// anchorTime + (m - anchorMsc) x period + phase, anchored to the stamps (MSC,
+// UST) of the X server's Present extension: one stamp is asked for after every
+// swap and read without blocking before the next. Stamps of a fake vblank come
+// up to a millisecond early (it fires on a millisecond timer), so the phase is
+// the median offset of the recent stamps, and swaps are timed by the grid, not
+// by the arrival of events. Without Present the grid starts at its creation.
+//
+// A software swap copies the frame, which takes time: it is started that long
+// (the recent swaps' 90th percentile plus a margin) before the blank.
 class VblankClock {
 public:
     // window: the window whose CRTC paces the swaps. nominalPeriod in nanoseconds.
@@ -26,15 +31,13 @@ public:
     VblankClock(const VblankClock&) = delete;
     VblankClock& operator=(const VblankClock&) = delete;
 
-    // Sleeps until the first vblank after now, never the one of the last swap.
-    void waitForNextVblank();
-    // To be called right after the swap.
+    // Chooses the first vblank whose swap can still start in time (never the
+    // one of the last swap) and sleeps until the swap has to start.
+    void waitToSwap();
+    // To be called right after the swap: waits for the chosen vblank itself.
     void swapped();
 
     bool followsPresent() const { return special != nullptr; }
-    // The Present counter of the vblank that the last wait ended on.
-    std::uint64_t lastVblank() const { return lastMsc; }
-    double period() const { return period_; }
 
 private:
     bool startPresent();
@@ -44,6 +47,7 @@ private:
     void readStamps();
     void addStamp(std::uint64_t msc, double ust);
     double vblankTime(std::uint64_t msc) const;
+    double swapLead() const;
 
     static constexpr int window_size = 32;
 
@@ -53,19 +57,29 @@ private:
     std::uint32_t eventId = 0;
     std::uint32_t serial = 0;
 
-    double period_;
-    double ustShift = 0;      // ns from the server's time stamps to CLOCK_MONOTONIC
+    // The grid, in nanoseconds.
+    double period;
+    double ustShift = 0;  // from the server's stamps to CLOCK_MONOTONIC
     std::uint64_t anchorMsc = 0;
-    double anchorTime = 0;    // ns
+    double anchorTime = 0;
     std::uint64_t firstMsc = 0;
     double firstUst = 0;
     bool anchored = false;
+    bool followsPresentRate = false;  // Present ticks at another rate than the display reports
     std::array<double, window_size> residuals{};
     int residualCount = 0;
     int nextResidual = 0;
-    double phase = 0;         // median residual, ns
+    double phase = 0;
+
+    // The swap in progress and the recent swaps' durations.
+    std::uint64_t targetMsc = 0;
     std::uint64_t lastMsc = 0;
     bool hasSwapped = false;
+    double swapStart = 0;
+    std::array<double, window_size> swapDurations{};
+    int swapCount = 0;
+    int nextSwap = 0;
+    double lead;
 };
 
 } // namespace Fovix

@@ -1,0 +1,192 @@
+// The canvas on Xorg with the dummy video driver, whose modes have real timings
+// (1024x768 at 60.0038 and 75.0286 Hz, 800x600 at 60.3165 Hz, ...) and whose
+// CRTC has a real 256-entry gamma ramp (identity at start).
+#include <gtest/gtest.h>
+
+#include <fovix.h>
+
+#include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using Fovix::Canvas;
+using Fovix::Color;
+using FovixTest::DisplayProbe;
+
+namespace {
+
+const double mode_60 = 65000000.0 / (1344.0 * 806.0);  // 60.0038 Hz
+const double mode_75 = 78750000.0 / (1312.0 * 800.0);  // 75.0286 Hz
+
+std::vector<unsigned short> identityRamp() {
+    std::vector<unsigned short> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = static_cast<unsigned short>(i * 256);
+    return ramp;
+}
+
+std::vector<unsigned short> powerRamp(double gamma) {
+    std::vector<unsigned short> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = static_cast<unsigned short>(std::lround(std::pow(i / 255.0, 1 / gamma) * 65535));
+    return ramp;
+}
+
+void expectException(const std::function<void()>& action, const std::string& title, const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "no exception";
+    } catch (const Fovix::Exception& e) {
+        EXPECT_EQ(Fovix::typeName(e.type()), "Fovix::APICanvasProperties");
+        EXPECT_EQ(e.title(), title);
+        EXPECT_EQ(e.message(), message);
+    }
+}
+
+} // namespace
+
+TEST(CanvasOnXorg, ReportsTheRefreshRateOfTheCurrentModesTimings) {
+    Canvas canvas(Canvas::FULLSCREEN);
+    EXPECT_NEAR(canvas.getRefreshRate(), 60.0038, 5e-5);
+    EXPECT_DOUBLE_EQ(canvas.getRefreshRate(), mode_60);
+    EXPECT_EQ(canvas.getWidth(), 1024);
+    EXPECT_EQ(canvas.getColorDepth(), 32);
+}
+
+TEST(CanvasOnXorg, SwitchesToARequestedModeAndBackAtRelease) {
+    DisplayProbe probe;
+    ASSERT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+    {
+        Canvas canvas(1024, 768, 32, 75, Canvas::FULLSCREEN);
+        EXPECT_DOUBLE_EQ(canvas.getRefreshRate(), 75.0);  // the requested value
+        EXPECT_DOUBLE_EQ(double(Fovix::Display::RefreshRate), 75.0);
+        EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
+    }
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+}
+
+TEST(CanvasOnXorg, ASmallerModeGivesASmallerCanvas) {
+    DisplayProbe probe;
+    {
+        Canvas canvas(800, 600, 24, 60, Canvas::FULLSCREEN);  // depth given as 24 or as 32 bits per pixel
+        EXPECT_EQ(canvas.getWidth(), 800);
+        EXPECT_EQ(canvas.getHeight(), 600);
+        EXPECT_EQ(canvas.getColorDepth(), 32);
+        EXPECT_DOUBLE_EQ(canvas.getRefreshRate(), 60.0);
+        EXPECT_EQ(probe.crtcWidth(), 800);
+        const auto windows = probe.fullScreenWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        XWindowAttributes a;
+        XGetWindowAttributes(probe.x(), windows[0], &a);
+        EXPECT_EQ(a.width, 800);
+        EXPECT_EQ(a.height, 600);
+
+        canvas.clear(Color(0, 1, 0, 1), Canvas::BACK);
+        canvas.flip(1);
+        EXPECT_EQ(probe.screenPixel(799, 599), 0x00ff00UL);
+    }
+    EXPECT_EQ(probe.crtcWidth(), 1024);
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+}
+
+struct MissingMode {
+    const char* name;
+    int width, height, depth;
+    double rate;
+};
+
+class CanvasMissingMode : public testing::TestWithParam<MissingMode> {};
+
+TEST_P(CanvasMissingMode, IsRefusedWithNothingChanged) {
+    DisplayProbe probe;
+    probe.movePointer(20, 20);
+    const MissingMode& m = GetParam();
+    Canvas canvas;
+    expectException([&] { canvas.set(m.width, m.height, m.depth, m.rate, Canvas::FULLSCREEN); }, "API Error",
+                    "Specified display mode was not available.");
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+    EXPECT_EQ(probe.crtcWidth(), 1024);
+    EXPECT_TRUE(probe.fullScreenWindows().empty());
+    EXPECT_FALSE(probe.pointerHidden());
+    EXPECT_EQ(Fovix::Display::the_canvas, nullptr);
+    canvas.set(Canvas::FULLSCREEN);  // the canvas stayed unset
+    EXPECT_EQ(canvas.getWidth(), 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, CanvasMissingMode,
+    testing::Values(MissingMode{"rate", 1024, 768, 32, 50}, MissingMode{"rateNotRounded", 1024, 768, 32, 75.6},
+                    MissingMode{"size", 1000, 700, 32, 60}, MissingMode{"depth", 1024, 768, 16, 60},
+                    MissingMode{"noRate", 1024, 768, 32, 0}, MissingMode{"nanRate", 1024, 768, 32, std::nan("")}),
+    [](const testing::TestParamInfo<MissingMode>& info) { return std::string(info.param.name); });
+
+TEST(CanvasGamma, IsSavedOnceAndRestoredAtRelease) {
+    DisplayProbe probe;
+    ASSERT_EQ(probe.gammaRamp(0), identityRamp());
+    Canvas canvas(Canvas::FULLSCREEN);
+    canvas.setGammaValue(2.2, 2.2, 2.2);
+    EXPECT_EQ(probe.gammaRamp(0), powerRamp(2.2));
+    canvas.setGammaValue(1.8, 1.8, 1.8);
+    EXPECT_EQ(probe.gammaRamp(2), powerRamp(1.8));
+    canvas.release();
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());  // not the 2.2 ramp
+    EXPECT_EQ(probe.gammaRamp(1), identityRamp());
+    EXPECT_EQ(probe.gammaRamp(2), identityRamp());
+}
+
+TEST(CanvasGamma, ValuesAreLoadedPerChannel) {
+    DisplayProbe probe;
+    Canvas canvas(Canvas::FULLSCREEN);
+    canvas.setGammaValue(1.0, 2.0, 3.0);
+    EXPECT_EQ(probe.gammaRamp(0), powerRamp(1.0));
+    EXPECT_EQ(probe.gammaRamp(1), powerRamp(2.0));
+    EXPECT_EQ(probe.gammaRamp(2), powerRamp(3.0));
+}
+
+TEST(CanvasGamma, TablesAreLoadedAndGivenBack) {
+    DisplayProbe probe;
+    std::vector<double> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = std::sqrt(i / 255.0);
+    {
+        Canvas canvas(Canvas::FULLSCREEN);
+        canvas.setGammaTable(table, table, table);
+        const auto loaded = probe.gammaRamp(1);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(loaded[i], std::lround(table[i] * 65535)) << "entry " << i;
+        canvas.setGammaValue(2.0, 2.0, 2.0);  // moves between the two; the saved ramp stays
+    }
+    EXPECT_EQ(probe.gammaRamp(1), identityRamp());
+}
+
+TEST(CanvasGamma, BadTablesAndValuesAreRefusedAndChangeNothing) {
+    DisplayProbe probe;
+    Canvas canvas(Canvas::FULLSCREEN);
+    canvas.setGammaValue(2.0, 2.0, 2.0);
+    const std::vector<double> good(256, 0.5), shortTable(255, 0.5);
+    std::vector<double> outOfRange(256, 0.5);
+    outOfRange[7] = 1.5;
+    expectException([&] { canvas.setGammaTable(good, shortTable, good); }, "Gamma Table Error",
+                    "Table size is out of order (not 256).");
+    expectException([&] { canvas.setGammaTable(good, good, outOfRange); }, "Gamma Table Error", "Out of Range");
+    expectException([&] { canvas.setGammaValue(2.0, 0.0, 2.0); }, "Gamma Table Error", "Out of Range");
+    expectException([&] { canvas.setGammaValue(2.0, 2.0, -1.0); }, "Gamma Table Error", "Out of Range");
+    EXPECT_EQ(probe.gammaRamp(0), powerRamp(2.0));
+    canvas.release();
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());
+}
+
+TEST(CanvasGamma, ColorCalibrationTakesTheHardwarePath) {
+    DisplayProbe probe;
+    {
+        Canvas canvas(Canvas::FULLSCREEN);
+        Color::setGammaValue(2.2, 2.2, 2.2);
+        EXPECT_EQ(Color::getCalibrationMode(), Color::HARDWARE_GAMMA_VALUE);
+        EXPECT_EQ(probe.gammaRamp(0), powerRamp(2.2));
+        EXPECT_DOUBLE_EQ(Color(0.25).r, 0.25);  // colours stay as they are: the display corrects
+    }
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());
+}
