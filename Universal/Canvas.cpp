@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "Math/Numeric.h"
 #include "Mouse.h"
+#include "VariableMonitor.h"
 
 #include <GL/gl.h>
 
@@ -170,7 +171,7 @@ void Canvas::setClearColor(Color c) { clearColor = c; }
 void Canvas::flip(int n) {
     requirePositiveFrameCount(n);
 
-    // VariableMonitor_Console::process();   (console: draws itself and reads its keys)
+    VariableMonitor_Console::process();
     if (showingFPS)
         displayFPS();
     Mouse::drawPointer();

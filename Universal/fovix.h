@@ -28,8 +28,10 @@
 #include "Figure.h"
 #include "Canvas.h"
 #include "Display.h"
+#include "Image.h"
 #include "Input.h"
 #include "Keyboard.h"
 #include "Mouse.h"
+#include "VariableMonitor.h"
 
 #endif
