@@ -1,0 +1,212 @@
+// How soon a key press reaches Input::get, what a query costs, and what the
+// listener costs when nothing happens. Needs an X server with XTest:
+//
+//   tests/support/xserver-run xvfb -- build/bench/input_latency [--presses N] [--idle S]
+//
+// 1. Latency: a press injected with XTest, then Input::get(A, pushed) polled
+//    until it answers true; median and p99 over N presses (default 1000).
+//    Baseline, measured in the same run: the same press seen by a loop of
+//    XQueryKeymap round trips on a connection of the benchmark's own (the
+//    fastest a polling sampler could ever be).
+// 2. Idle cost: the process's CPU time over S idle seconds (default 10) while
+//    the main thread sleeps, in percent of one core.
+// 3. Query cost (Google Benchmark): Input::get against a bare lock and unlock
+//    of an uncontended mutex.
+#include <fovix.h>
+
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+using namespace Fovix;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double microseconds(SteadyClock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+struct Summary {
+    double median;
+    double p99;
+    double max;
+};
+
+Summary summarize(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) { return values[static_cast<size_t>(q * (values.size() - 1))]; };
+    return {at(0.5), at(0.99), values.back()};
+}
+
+class Injector {
+public:
+    Injector() : display_(XOpenDisplay(nullptr)) {}
+    ~Injector() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    bool ready() const { return display_ != nullptr; }
+    int keycode() const { return XKeysymToKeycode(display_, XK_a); }
+
+    void send(bool down) {
+        XTestFakeKeyEvent(display_, keycode(), down, CurrentTime);
+        XFlush(display_);
+    }
+    void sync() { XSync(display_, False); }
+    bool keyDownByKeymap() {
+        char keymap[32];
+        XQueryKeymap(display_, keymap);
+        const int k = keycode();
+        return (keymap[k >> 3] >> (k & 7)) & 1;
+    }
+
+private:
+    ::Display* display_;
+};
+
+// A pause of 1 to 3 ms between presses, so that presses never queue up.
+void pauseBetweenPresses(int i) { std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 7919) % 2000)); }
+
+// Queries back to back, or spaced by a busy wait (as a program that does other
+// work between queries), or by a sleep that leaves the core to others.
+enum class Between { nothing, busyWait, sleep };
+
+Summary listenerLatency(Injector& injector, int presses, Between between) {
+    const std::chrono::microseconds spacing(between == Between::nothing ? 0 : 50);
+    std::vector<double> samples;
+    for (int i = 0; i < presses; ++i) {
+        Input::refresh();
+        const auto sent = SteadyClock::now();
+        injector.send(true);
+        while (!Input::get(Keyboard::A, Keyboard::pushed)) {
+            if (between == Between::sleep) {
+                std::this_thread::sleep_for(spacing);
+                continue;
+            }
+            const auto until = SteadyClock::now() + spacing;
+            while (SteadyClock::now() < until) {
+            }
+        }
+        samples.push_back(microseconds(SteadyClock::now() - sent));
+        injector.send(false);
+        injector.sync();
+        pauseBetweenPresses(i);
+    }
+    return summarize(samples);
+}
+
+Summary keymapPollingLatency(Injector& injector, int presses) {
+    std::vector<double> samples;
+    for (int i = 0; i < presses; ++i) {
+        const auto sent = SteadyClock::now();
+        injector.send(true);
+        while (!injector.keyDownByKeymap()) {
+        }
+        samples.push_back(microseconds(SteadyClock::now() - sent));
+        injector.send(false);
+        injector.sync();
+        pauseBetweenPresses(i);
+    }
+    return summarize(samples);
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_InputGetPushed(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Input::get(Keyboard::A, Keyboard::pushed));
+}
+BENCHMARK(BM_InputGetPushed);
+
+void BM_InputGetPressed(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Input::get(Keyboard::A, Keyboard::pressed));
+}
+BENCHMARK(BM_InputGetPressed);
+
+void BM_BaselineMutexLockUnlock(benchmark::State& state) {
+    std::mutex m;
+    for (auto _ : state) {
+        m.lock();
+        benchmark::ClobberMemory();
+        m.unlock();
+    }
+}
+BENCHMARK(BM_BaselineMutexLockUnlock);
+
+int option(int& argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0) {
+            const int value = std::atoi(argv[i + 1]);
+            std::copy(argv + i + 2, argv + argc, argv + i);
+            argc -= 2;
+            return value;
+        }
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int presses = option(argc, argv, "--presses", 1000);
+    const int idleSeconds = option(argc, argv, "--idle", 10);
+
+    Input::initialize();
+    Input::startListener();
+    Injector injector;
+    if (!Input::runningInputListner || !injector.ready()) {
+        std::fprintf(stderr, "input_latency: needs an X server (DISPLAY) with XInput2 and XTest\n");
+        return 1;
+    }
+
+    const Summary listener = listenerLatency(injector, presses, Between::nothing);
+    const Summary spaced = listenerLatency(injector, presses, Between::busyWait);
+    const Summary sleeping = listenerLatency(injector, presses, Between::sleep);
+    Input::stopListener();  // the baseline runs without the listener's competition
+    const Summary polling = keymapPollingLatency(injector, presses);
+    Input::startListener();
+    std::printf("press to Input::get(pushed), %d presses: median %.1f us, p99 %.1f us, max %.1f us\n",
+                presses, listener.median, listener.p99, listener.max);
+    std::printf("  queries 50 us apart, busy wait between:  median %.1f us, p99 %.1f us, max %.1f us\n",
+                spaced.median, spaced.p99, spaced.max);
+    std::printf("  queries 50 us apart, sleeping between:   median %.1f us, p99 %.1f us, max %.1f us\n",
+                sleeping.median, sleeping.p99, sleeping.max);
+    std::printf("baseline, press to XQueryKeymap loop:     median %.1f us, p99 %.1f us, max %.1f us\n",
+                polling.median, polling.p99, polling.max);
+    std::printf("ratio listener / baseline: median %.2f, p99 %.2f\n", listener.median / polling.median,
+                listener.p99 / polling.p99);
+
+    const double cpuBefore = cpuSeconds();
+    const auto idleStart = SteadyClock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - idleStart).count();
+    const double cpu = cpuSeconds() - cpuBefore;
+    std::printf("idle listener: %.4f s CPU over %.1f s = %.3f %% of one core\n", cpu, wall, 100 * cpu / wall);
+    std::fflush(stdout);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
