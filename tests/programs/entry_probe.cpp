@@ -23,7 +23,7 @@ void fovix_main() {
     if (probe == "std")
         throw std::runtime_error("vector too long");
     if (probe == "unknown")
-        throw 42;
+        throw Fovix::Canvas::Error::ALREADY_SET;  // no Exception: ends the program abnormally
     if (probe == "state")
         std::cout << "initialized " << Fovix::is_initialized << " priority "
                   << Fovix::AppState::getThreadPriority() << std::endl;
