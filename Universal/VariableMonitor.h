@@ -66,6 +66,8 @@ public:
     void draw(double x, double y, bool active, int style) override;
 
     const std::string& getLabel() const { return label_; }
+    // The label as the line shows it.
+    const std::string& getShownLabel() const { return shownLabel_; }
     const Range& getRange() const { return range_; }
     double getMajorStep() const { return majorStep_; }
     double getMinorStep() const { return minorStep_; }
