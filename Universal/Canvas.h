@@ -14,6 +14,7 @@
 namespace Fovix {
 
 class APICanvasProperties;
+class Image;
 
 // The drawing surface of an experiment: takes over the main display for the
 // whole screen and presents frames in step with its refresh.
@@ -185,7 +186,20 @@ public:
     // (its size is not used); then fills the source with c if fillSource.
     void copy(const Rectangle& source, const Rectangle& target, bool fillSource, const Color& c);
 
-    // Images on screen (drawImage, to) are declared with the image code.
+    // ---- images ------------------------------------------------------------------
+
+    // Draws the image at the top-left corner of its targetArea.
+    void drawImage(const Image& image) const;
+    // Draws the image with its top-left pixel at (left, top). A plain image is
+    // copied pixel for pixel (RGBA blended by its alpha), ignoring the
+    // model-view matrix; a quickened one is one textured quad of its
+    // targetArea's size under the current model-view matrix.
+    void drawImage(const Image& image, double left, double top) const;
+    // Reads the back buffer inside source into image (an empty image becomes
+    // source's size, RGB, UBYTE). When the sizes differ, the part of source of
+    // the smaller width and height, centred on source, lands centred in the
+    // image; the image's other pixels stay as they were.
+    void to(Image& image, const Rectangle& source) const;
 
     // ---- text and indicators ----------------------------------------------------
 

@@ -124,4 +124,8 @@ void Display::progressbar(double left, double top, double right, double bottom, 
     canvas().progressbar(left, top, right, bottom, fill, back);
 }
 
+void Display::drawImage(const Image& image) { canvas().drawImage(image); }
+void Display::drawImage(const Image& image, double left, double top) { canvas().drawImage(image, left, top); }
+void Display::to(Image& image, const Rectangle& source) { canvas().to(image, source); }
+
 } // namespace Fovix

@@ -129,7 +129,10 @@ public:
     static void progressbar(const Rectangle& r, Color fill, Color back);
     static void progressbar(double left, double top, double right, double bottom, Color fill, Color back);
 
-    // Images on screen (drawImage, to) are declared with the image code.
+    // images on screen
+    static void drawImage(const Image& image);
+    static void drawImage(const Image& image, double left, double top);
+    static void to(Image& image, const Rectangle& source);
 
 private:
     // The default canvas; throws "NO CANVAS" when there is none.

@@ -1,6 +1,7 @@
 #include "Image.h"
 
 #include "APIImageProperties.h"
+#include "Display.h"
 
 namespace Fovix {
 
@@ -15,6 +16,22 @@ void Image::quicken(bool on) {
     api->upload(*this);
     quickened = true;
     api->warmUp(*this);
+}
+
+void Image::draw() const {
+    Display::drawImage(*this, targetArea.left, targetArea.top);
+}
+
+void Image::display() const {
+    draw();
+}
+
+void Image::draw(double x, double y) const {
+    Display::drawImage(*this, x, y);
+}
+
+void Image::display(double x, double y) const {
+    draw(x, y);
 }
 
 Image& Image::centering() {

@@ -14,8 +14,31 @@ namespace Fovix {
 const GLenum APIImageProperties::PixCompGL_[3] = {GL_LUMINANCE, GL_RGB, GL_RGBA};
 const GLenum APIImageProperties::PixPrecGL_[2] = {GL_UNSIGNED_BYTE, GL_FLOAT};
 
+APIImageProperties* APIImageProperties::textured_ = nullptr;
+
 APIImageProperties::~APIImageProperties() {
     deleteTexture();
+}
+
+void APIImageProperties::contextDestroyed(const void* context) {
+    for (APIImageProperties* p = textured_; p;) {
+        APIImageProperties* following = p->next;
+        if (p->context == context)
+            p->forgetTexture();
+        p = following;
+    }
+}
+
+void APIImageProperties::forgetTexture() {
+    if (haveTexture) {
+        (prev ? prev->next : textured_) = next;
+        if (next)
+            next->prev = prev;
+        prev = next = nullptr;
+    }
+    haveTexture = false;
+    texIndex = 0;
+    context = nullptr;
 }
 
 void APIImageProperties::drawText(int, int, const char*, int) {}
@@ -62,9 +85,9 @@ void APIImageProperties::upload(const Image& image) {
         fill(image);
     } else {
         // A texture of a context that is no longer current is not ours to delete.
-        haveTexture = false;
-        context = current;
+        forgetTexture();
         define(image);
+        context = current;
     }
     glPopClientAttrib();
     glPopAttrib();
@@ -83,6 +106,10 @@ void APIImageProperties::define(const Image& image) {
     glGenTextures(1, &name);
     texIndex = name;
     haveTexture = true;
+    next = textured_;
+    if (next)
+        next->prev = this;
+    textured_ = this;
     glBindTexture(GL_TEXTURE_2D, texIndex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -115,9 +142,7 @@ void APIImageProperties::deleteTexture() {
         const GLuint name = texIndex;
         glDeleteTextures(1, &name);
     }
-    haveTexture = false;
-    texIndex = 0;
-    context = nullptr;
+    forgetTexture();
 }
 
 void APIImageProperties::texturedQuad(const Image& image, double left, double top, double w,

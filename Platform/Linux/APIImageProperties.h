@@ -18,8 +18,10 @@ class Image;
 // rows from the left, the rest never being sampled.
 //
 // A texture lives in the GLX context that was current when it was made. It is
-// deleted only while that same context is current; once the context is gone
-// (its canvas destroyed) the texture went with it and is only forgotten.
+// deleted only while that same context is current. When the canvas platform
+// layer destroys a context it calls contextDestroyed(), and every texture of
+// that context is forgotten (it went with the context): a later release never
+// deletes a texture of a newer context that happens to have the same address.
 class APIImageProperties {
 public:
     // OpenGL formats and types by Image::PixelComponentsCnt and
@@ -59,6 +61,8 @@ public:
     static bool supportsNonPowerOfTwo(const char* version, const char* extensions);
     // The smallest power of two that is at least n, and at least 2.
     static int powerOfTwoAtLeast(int n);
+    // To be called just before a GLX context is destroyed.
+    static void contextDestroyed(const void* context);
     int getTexWidth() const { return texWidth; }
     int getTexHeight() const { return texHeight; }
 
@@ -67,6 +71,13 @@ private:
     void fill(const Image& image) const;
     void texturedQuad(const Image& image, double left, double top, double w, double h) const;
     bool ownContextIsCurrent() const;
+    void forgetTexture();
+
+    // Every handle that holds a texture, linked through prev and next, so
+    // that contextDestroyed() can find the textures of a context.
+    static APIImageProperties* textured_;
+    APIImageProperties* prev = nullptr;
+    APIImageProperties* next = nullptr;
 
     std::uint32_t texIndex = 0;
     std::int32_t texWidth = 0;
