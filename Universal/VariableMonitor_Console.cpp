@@ -156,9 +156,9 @@ void VariableMonitor_Console::handleKeys() {
     }
 }
 
-// An empty list draws nothing: a rectangle 0 pixels high would have its
-// crossed edges swapped into a visible 2-pixel strip. Without a default
-// canvas (it was destroyed while another canvas flips) there is nowhere to draw.
+// An empty list draws nothing (its panel would be 0 pixels high). Without a
+// default canvas (it was destroyed while another canvas flips) there is
+// nowhere to draw, and a flip must not fail for that.
 void VariableMonitor_Console::drawPanel() {
     const int n = count();
     if (n == 0 || !Display::the_canvas)

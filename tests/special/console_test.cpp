@@ -381,3 +381,17 @@ TEST_F(ConsoleTest, AFrameAllocatesNothing) {
     EXPECT_EQ(i, 4);
     EXPECT_EQ(VariableMonitor_Console::getActive(), 1);
 }
+
+// Runs after ConsoleTest has destroyed its canvas: with no default canvas the
+// console still handles its keys and simply has nowhere to draw.
+TEST(ConsoleWithoutCanvas, HandlesTheKeysAndDrawsNothing) {
+    ASSERT_EQ(Fovix::Display::the_canvas, nullptr);
+    Hands hands;
+    int v = 0;
+    VariableMonitor_Console::append(v, "v");
+    hands.tap(XK_Right);
+    ASSERT_TRUE(eventually([] { return Keyboard::get(Keyboard::right, Keyboard::released); }));
+    EXPECT_NO_THROW(VariableMonitor_Console::process());
+    EXPECT_EQ(v, 1);
+    VariableMonitor_Console::initialize();
+}
