@@ -27,8 +27,15 @@ std::condition_variable APIInputProperties::storeChanged;
 
 namespace {
 
+// A connection to a server that went away is abandoned, not closed: closing
+// would take Xlib through its I/O error path once more. That leaves a few
+// kilobytes and one descriptor behind, once, when the X server is gone.
 struct ConnectionCloser {
-    void operator()(::Display* display) const { XCloseDisplay(display); }
+    const std::atomic<bool>* lost = nullptr;
+    void operator()(::Display* display) const {
+        if (!lost || !lost->load())
+            XCloseDisplay(display);
+    }
 };
 using Connection = std::unique_ptr<::Display, ConnectionCloser>;
 
@@ -59,7 +66,7 @@ void guardAgainstLoss(::Display* display, std::atomic<bool>* lostFlag) {
 }
 
 // The connection for calls made on the program's threads.
-Connection programConnection;
+Connection programConnection(nullptr, ConnectionCloser{&programLost});
 
 // X pointer buttons 1, 2, 3 are left, middle, right; wheel and others are ignored.
 int buttonOf(int detail) {
@@ -70,6 +77,11 @@ int buttonOf(int detail) {
     default: return -1;
     }
 }
+
+// A server that went away hangs up the connection. Noticing that before Xlib
+// does keeps its I/O error path (the handlers above are the fall-back) out of
+// the normal case.
+bool hungUp(const pollfd& watched) { return (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
 bool selectRawEvents(::Display* display, int& opcode) {
     int firstEvent = 0;
@@ -212,7 +224,7 @@ void ListenerThread::stop() {
 }
 
 void ListenerThread::run() {
-    Connection connection(XOpenDisplay(nullptr));
+    Connection connection(XOpenDisplay(nullptr), ConnectionCloser{&lost_});
     if (!connection) {
         started_->set_value(false);
         return;
@@ -237,6 +249,7 @@ void ListenerThread::run() {
     if (following_)
         listen(display);
     following_ = false;
+    connection.reset();  // still recognised by the I/O error handler meanwhile
     listenerDisplay = nullptr;
 }
 
@@ -255,6 +268,10 @@ void ListenerThread::listen(::Display* display) {
             return;
         if (watched[1].revents != 0)
             return;
+        if (hungUp(watched[0])) {
+            lost_ = true;  // the server is gone: leave the connection alone
+            return;
+        }
         if (ready == 0 && !rawEvents_) {
             pollDevices(display);
         } else if (ready == 0 && settlePending_) {
@@ -346,7 +363,14 @@ void APIInputProperties::initialize() {
 }
 
 _XDisplay* APIInputProperties::connection() {
-    return programLost ? nullptr : programConnection.get();
+    if (programLost || !programConnection)
+        return nullptr;
+    pollfd socket = {ConnectionNumber(programConnection.get()), POLLIN, 0};
+    if (poll(&socket, 1, 0) > 0 && hungUp(socket)) {
+        programLost = true;
+        return nullptr;
+    }
+    return programConnection.get();
 }
 
 bool APIInputProperties::startListener() { return inputListnerTask.start(); }

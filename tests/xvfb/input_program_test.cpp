@@ -85,7 +85,7 @@ TEST(ProgramLosingTheServer, GoesOnWithQuietInputToItsNormalEnd) {
     const auto result = probe("lose-server", {"DISPLAY=" + server.display(),
                                               "FOVIX_PROBE_SERVER_PID=" + std::to_string(server.pid())});
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output, "after loss: pushed 0 x 10\n");
 }
 
