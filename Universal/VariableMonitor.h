@@ -215,6 +215,8 @@ private:
     template <typename Holder, typename T>
     static void appendValue(T& variable, const std::string& label, const Range& range, double majorStep,
                             double minorStep);
+    // The holder of `address`, or null when find finds none.
+    static VariableMonitor_Holder* registered(void* address, bool force);
     static void keepActiveInList();
     static void handleKeys();
     static void drawPanel();

@@ -42,16 +42,12 @@ void VariableMonitor_Console::appendValue(T& variable, const std::string& label,
     fresh->setRange(range);
     fresh->setMajorStep(majorStep);
     fresh->setMinorStep(minorStep);
-    try {
-        auto* existing = dynamic_cast<Holder*>(variable_list_.at(find(&variable, false)).get());
-        if (existing) {
-            existing->setLabel(label);
-            existing->setRange(range);
-            existing->setMajorStep(majorStep);
-            existing->setMinorStep(minorStep);
-            return;
-        }
-    } catch (bool) {
+    if (auto* existing = dynamic_cast<Holder*>(registered(&variable, false))) {
+        existing->setLabel(label);
+        existing->setRange(range);
+        existing->setMajorStep(majorStep);
+        existing->setMinorStep(minorStep);
+        return;
     }
     append(std::move(fresh));
 }
@@ -59,11 +55,15 @@ void VariableMonitor_Console::appendValue(T& variable, const std::string& label,
 void VariableMonitor_Console::append(std::unique_ptr<VariableMonitor_Holder> holder) {
     if (!holder)
         throw Exception(typeid(VariableMonitor_Console), "ARGUMENT ERROR", "holder must not be null.");
+    int position = -1;
     try {
-        variable_list_.at(find(holder->address(), true)) = std::move(holder);
+        position = find(holder->address(), true);
     } catch (bool) {
-        variable_list_.push_back(std::move(holder));
     }
+    if (position < 0)
+        variable_list_.push_back(std::move(holder));
+    else
+        variable_list_[static_cast<std::size_t>(position)] = std::move(holder);
     keepActiveInList();
 }
 
@@ -86,6 +86,17 @@ int VariableMonitor_Console::find(void* address, bool force) {
     throw false;
 }
 
+// Only the bool that find throws is caught: whatever a holder throws passes.
+VariableMonitor_Holder* VariableMonitor_Console::registered(void* address, bool force) {
+    int position = 0;
+    try {
+        position = find(address, force);
+    } catch (bool) {
+        return nullptr;
+    }
+    return variable_list_[static_cast<std::size_t>(position)].get();
+}
+
 VariableMonitor_Holder* VariableMonitor_Console::holder(int i) {
     if (i < 0 || i >= count())
         return nullptr;
@@ -93,31 +104,23 @@ VariableMonitor_Holder* VariableMonitor_Console::holder(int i) {
 }
 
 void VariableMonitor_Console::setLabel(void* address, const std::string& label) {
-    try {
-        variable_list_[static_cast<std::size_t>(find(address, false))]->setLabel(label);
-    } catch (bool) {
-    }
+    if (VariableMonitor_Holder* h = registered(address, false))
+        h->setLabel(label);
 }
 
 void VariableMonitor_Console::setRange(void* address, const Range& range) {
-    try {
-        variable_list_[static_cast<std::size_t>(find(address, false))]->setRange(range);
-    } catch (bool) {
-    }
+    if (VariableMonitor_Holder* h = registered(address, false))
+        h->setRange(range);
 }
 
 void VariableMonitor_Console::setMajorStep_double(void* address, double step) {
-    try {
-        variable_list_[static_cast<std::size_t>(find(address, false))]->setMajorStep(step);
-    } catch (bool) {
-    }
+    if (VariableMonitor_Holder* h = registered(address, false))
+        h->setMajorStep(step);
 }
 
 void VariableMonitor_Console::setMinorStep_double(void* address, double step) {
-    try {
-        variable_list_[static_cast<std::size_t>(find(address, false))]->setMinorStep(step);
-    } catch (bool) {
-    }
+    if (VariableMonitor_Holder* h = registered(address, false))
+        h->setMinorStep(step);
 }
 
 void VariableMonitor_Console::switchdrawing(bool on) { does_draw_ = on; }

@@ -121,6 +121,17 @@ TEST_F(VariableMonitorTest, SettersReachTheHolderAndIgnoreUnknownAddresses) {
     EXPECT_EQ(holder->minor, 0.5);
 }
 
+// The setters swallow only find's "not found"; what a holder throws passes.
+TEST_F(VariableMonitorTest, SettersPassOnWhatAHolderThrows) {
+    struct Refusing : RecordingHolder {
+        using RecordingHolder::RecordingHolder;
+        void setLabel(const std::string&) override { throw false; }
+    };
+    int v = 0;
+    VariableMonitor_Console::append(std::make_unique<Refusing>(&v));
+    EXPECT_THROW(VariableMonitor_Console::setLabel(&v, "x"), bool);
+}
+
 TEST_F(VariableMonitorTest, AppendingARegisteredVariableUpdatesItsLine) {
     int first = 0;
     double second = 0;
