@@ -165,7 +165,10 @@ public:
     VariableMonitor_Console() = delete;
 
     // Registers a variable, or, when it is registered already, gives its line
-    // the new label, range and steps. The range defaults to every value.
+    // the new label, range and steps. The range defaults to every value. A
+    // negative or non-finite step throws "ARGUMENT ERROR" and changes nothing.
+    // The console keeps the variable's address: the variable must live until
+    // initialize() forgets it or the program ends.
     static void append(int& variable, const std::string& label, const Range& range = unlimited(),
                        double majorStep = 10, double minorStep = 1);
     static void append(double& variable, const std::string& label, const Range& range = unlimited(),
