@@ -106,36 +106,6 @@ bool selectRawEvents(::Display* display, int& opcode) {
     return true;
 }
 
-struct PointerState {
-    int x = 0;
-    int y = 0;
-    bool down[3] = {};
-};
-
-PointerState queryPointer(::Display* display) {
-    Window root = 0;
-    Window child = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    PointerState state;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &state.x, &state.y,
-                  &windowX, &windowY, &mask);
-    state.down[Mouse::left] = mask & Button1Mask;
-    state.down[Mouse::right] = mask & Button3Mask;
-    state.down[Mouse::middle] = mask & Button2Mask;
-    return state;
-}
-
-APIKeyboardProperties::KeySet queryKeymap(::Display* display) {
-    char keymap[32] = {};
-    XQueryKeymap(display, keymap);
-    APIKeyboardProperties::KeySet keys{};
-    for (int keycode = 0; keycode < 256; ++keycode)
-        keys.set(keycode, (keymap[keycode >> 3] >> (keycode & 7)) & 1);
-    return keys;
-}
-
 // The listener thread, stopped and joined by its destructor at program end.
 class ListenerThread {
 public:
@@ -181,6 +151,8 @@ bool ListenerThread::start() {
         if (following())
             return true;
         thread_.join();  // it ended by itself (connection lost)
+        close(wakeFd_);
+        wakeFd_ = -1;
     }
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd_ < 0)
@@ -235,10 +207,10 @@ void ListenerThread::run() {
 
     rawEvents_ = selectRawEvents(display, opcode_);
     pointerFrom_ = NextRequest(display);
-    const PointerState pointer = queryPointer(display);
+    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display);
     keysFrom_ = NextRequest(display);
-    const APIKeyboardProperties::KeySet keys = queryKeymap(display);
-    APIMouseProperties::startFrom(pointer.down, pointer.x, pointer.y);
+    const APIKeyboardProperties::KeySet keys = APIKeyboardProperties::keysDownOn(display);
+    APIMouseProperties::startFrom(pointer);
     APIKeyboardProperties::startFrom(keys);
     pointerMoved_ = false;
     settlePending_ = false;
@@ -332,21 +304,21 @@ void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
 void ListenerThread::readPointer(::Display* display) {
     // A position read before the program moved the pointer is dropped and read again.
     const unsigned moves = APIMouseProperties::moveCount();
-    const PointerState pointer = queryPointer(display);
+    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display);
     if (lost_)
         return;
-    pointerMoved_ = !APIMouseProperties::followPointer(pointer.x, pointer.y, moves);
+    pointerMoved_ = !APIMouseProperties::followPointer(pointer.position.x, pointer.position.y, moves);
     settlePending_ = true;
 }
 
 void ListenerThread::pollDevices(::Display* display) {
     const unsigned moves = APIMouseProperties::moveCount();
-    const PointerState pointer = queryPointer(display);
-    const APIKeyboardProperties::KeySet keys = queryKeymap(display);
+    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display);
+    const APIKeyboardProperties::KeySet keys = APIKeyboardProperties::keysDownOn(display);
     if (lost_)
         return;
     APIKeyboardProperties::followAll(keys);
-    APIMouseProperties::followAll(pointer.down, pointer.x, pointer.y, moves);
+    APIMouseProperties::followAll(pointer, moves);
 }
 
 } // namespace

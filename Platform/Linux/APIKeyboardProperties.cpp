@@ -115,15 +115,19 @@ void APIKeyboardProperties::update() {
         sampleLocked(keysDown_);
         return;
     }
-    KeySet now{};
-    if (::Display* display = APIInputProperties::connection()) {
-        char keymap[32] = {};
-        XQueryKeymap(display, keymap);
-        for (int keycode = 0; keycode < 256; ++keycode)
-            now.set(keycode, (keymap[keycode >> 3] >> (keycode & 7)) & 1);
-    }
+    ::Display* display = APIInputProperties::connection();
+    const KeySet now = display ? keysDownOn(display) : KeySet{};
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     sampleLocked(now);
+}
+
+APIKeyboardProperties::KeySet APIKeyboardProperties::keysDownOn(_XDisplay* display) {
+    char keymap[32] = {};
+    XQueryKeymap(display, keymap);
+    KeySet keys{};
+    for (int keycode = 0; keycode < 256; ++keycode)
+        keys.set(keycode, (keymap[keycode >> 3] >> (keycode & 7)) & 1);
+    return keys;
 }
 
 void APIKeyboardProperties::refresh() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct _XDisplay;
+
 namespace Fovix {
 
 // The keyboard part of the input state store, by X key code (8 to 255).
@@ -45,6 +47,9 @@ public:
     // Blocks until the key's pushed (down) or released (!down) flag is set,
     // then clears it. Throws "API ERROR" without an X display.
     static void wait(Keyboard::KeyCode code, bool down);
+
+    // The keys down now on `display` (one keymap round trip; takes no lock).
+    static KeySet keysDownOn(_XDisplay* display);
 
     // For the listener: one key changed; then a sample (one locked step).
     static void follow(int keycode, bool down);

@@ -57,21 +57,28 @@ void APIMouseProperties::update(bool publish) {
         sampleLocked(publish);
         return;
     }
+    const Reading now = pointerOn(display);
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    pointer_ = now.position;
+    std::copy(now.down, now.down + 3, buttonsDown_);
+    sampleLocked(publish);
+}
+
+APIMouseProperties::Reading APIMouseProperties::pointerOn(_XDisplay* display) {
     Window root = 0;
     Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int windowX = 0;
     int windowY = 0;
+    int rootX = 0;
+    int rootY = 0;
     unsigned int mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                   &windowY, &mask);
-    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-    pointer_ = {rootX, rootY};
-    buttonsDown_[Mouse::left] = mask & Button1Mask;
-    buttonsDown_[Mouse::right] = mask & Button3Mask;
-    buttonsDown_[Mouse::middle] = mask & Button2Mask;
-    sampleLocked(publish);
+    Reading now{{rootX, rootY}, {}};
+    now.down[Mouse::left] = mask & Button1Mask;
+    now.down[Mouse::right] = mask & Button3Mask;
+    now.down[Mouse::middle] = mask & Button2Mask;
+    return now;
 }
 
 void APIMouseProperties::getPosition(int& x, int& y) {
@@ -127,11 +134,11 @@ bool APIMouseProperties::followPointer(int x, int y, unsigned moveCount) {
     return true;
 }
 
-void APIMouseProperties::followAll(const bool down[3], int x, int y, unsigned moveCount) {
+void APIMouseProperties::followAll(const Reading& now, unsigned moveCount) {
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-    std::copy(down, down + 3, buttonsDown_);
+    std::copy(now.down, now.down + 3, buttonsDown_);
     if (moveCount == moves_)
-        pointer_ = {x, y};
+        pointer_ = now.position;
     sampleLocked(true);
     APIInputProperties::storeChanged.notify_all();
 }
@@ -141,18 +148,18 @@ void APIMouseProperties::settle() {
     sampleLocked(true);
 }
 
-void APIMouseProperties::startFrom(const bool down[3], int x, int y) {
+void APIMouseProperties::startFrom(const Reading& now) {
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     for (int button = 0; button < 3; ++button) {
-        buttonsDown_[button] = down[button];
-        sampledDown[button] = down[button];
-        buttonstate[flagIndex(button, Mouse::pressed)] = down[button];
-        buttonstate[flagIndex(button, Mouse::previous)] = down[button];
+        buttonsDown_[button] = now.down[button];
+        sampledDown[button] = now.down[button];
+        buttonstate[flagIndex(button, Mouse::pressed)] = now.down[button];
+        buttonstate[flagIndex(button, Mouse::previous)] = now.down[button];
     }
-    pointer_ = {x, y};
+    pointer_ = now.position;
     position_ = pointer_;
-    Mouse::x.value_.store(x);
-    Mouse::y.value_.store(y);
+    Mouse::x.value_.store(position_.x);
+    Mouse::y.value_.store(position_.y);
 }
 
 unsigned APIMouseProperties::moveCount() {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct _XDisplay;
+
 namespace Fovix {
 
 // The mouse part of the input state store. Buttons 1, 3 and 2 of the X pointer
@@ -14,6 +16,12 @@ public:
     struct Position {
         std::int32_t x;
         std::int32_t y;
+    };
+
+    // The pointer and its buttons as one query reads them.
+    struct Reading {
+        Position position;
+        bool down[3];  // by Mouse::ButtonCode
     };
 
     // Twelve flags, 0 or 1, index = button + 3 * state.
@@ -39,6 +47,9 @@ public:
     // Reads flag button + 3 * state and clears it.
     static bool get(Mouse::ButtonCode button, Mouse::ButtonState state);
 
+    // The pointer and buttons now on `display` (one round trip; takes no lock).
+    static Reading pointerOn(_XDisplay* display);
+
     // The listener's samples publish the position to Mouse::x and Mouse::y.
     // For the listener: one button changed; then a sample (one locked step).
     static void followButton(Mouse::ButtonCode button, bool down);
@@ -49,11 +60,11 @@ public:
     // For the listener without raw events: buttons and pointer as read now
     // (the position only when the program has not moved the pointer since
     // `moveCount` was read); then a sample.
-    static void followAll(const bool down[3], int x, int y, unsigned moveCount);
+    static void followAll(const Reading& now, unsigned moveCount);
     // For the listener: settling sample with nothing changed.
     static void settle();
     // For the listener's start: buttons and pointer as read now, no edges.
-    static void startFrom(const bool down[3], int x, int y);
+    static void startFrom(const Reading& now);
     // How many times the program has moved the pointer (read under the lock).
     static unsigned moveCount();
 
