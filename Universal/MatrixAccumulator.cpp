@@ -9,113 +9,183 @@
 
 namespace Fovix {
 
-// One element-wise term. The sign is folded into x where that is exact: negating
-// a product or a quotient only flips its sign bit, so d + (-x) * a == d - x * a.
-struct MatrixAccumulator::Term {
-    enum Kind { SCALAR, ADD, SUBTRACT, SCALED, DIVIDED, PRODUCT, PRODUCT_SUBTRACT, POWER, POWER_SUBTRACT };
-    Kind kind;
-    double x;
-    const double* a;
-    int a_stride;
-    const double* b;
-    int b_stride;
-};
+// The term forms give exactly the values of d +- x * a, d +- a / x, d +- a * b
+// and d +- a^x: multiplying by +-1 and negating a product or quotient are exact,
+// and d - y is by definition d + (-y).
 
 namespace {
 
 // The destination is worked on in pieces of at most BLOCK elements of one row,
 // small enough to stay in the first-level cache while every term passes over it.
-// Full pieces have a fixed length, which lets the compiler vectorise the loops.
-// An operand is either apart from the destination or the very same elements, so
-// iterations never depend on each other (ivdep).
-constexpr int BLOCK = 256;
+// Up to four consecutive linear terms are applied in one pass, each element
+// taking them in order. The first pass over a fresh destination starts from 0
+// instead of reading it.
+constexpr int BLOCK = 1024;
 
-struct FullBlock {
-    static constexpr int length(int) { return BLOCK; }
+struct Ones {
+    double value[BLOCK];
+    constexpr Ones() : value()
+    {
+        for (double& v : value)
+            v = 1.0;
+    }
 };
-struct PartBlock {
-    static int length(int n) { return n; }
-};
+constexpr Ones ONES;
 
-template <class Piece>
-void addScalar(double* d, double x, int n)
+// Calls element(j) for j = 0 ... n - 1. Runs of eight have a fixed length, which
+// lets the compiler vectorise them. An operand is either apart from the
+// destination or the very same elements, so elements never depend on each
+// other (ivdep).
+template <class Element>
+inline void forEach(int n, Element element)
 {
-    const int m = Piece::length(n);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
 #pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] += x;
+        for (int k = 0; k < 8; ++k)
+            element(j + k);
+    }
+    for (; j < n; ++j)
+        element(j);
 }
 
-template <class Piece>
-void addElements(double* d, const double* a, int n)
+template <bool Fresh>
+void linear1(double* d, int n, double x0, const double* a0)
 {
-    const int m = Piece::length(n);
-#pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] += a[j];
+    forEach(n, [=](int j) { d[j] = (Fresh ? 0.0 : d[j]) + x0 * a0[j]; });
 }
 
-template <class Piece>
-void subtractElements(double* d, const double* a, int n)
+template <bool Fresh>
+void linear2(double* d, int n, double x0, const double* a0, double x1, const double* a1)
 {
-    const int m = Piece::length(n);
-#pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] -= a[j];
+    forEach(n, [=](int j) { d[j] = ((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]; });
 }
 
-template <class Piece>
-void addScaled(double* d, const double* a, double x, int n)
+template <bool Fresh>
+void linear3(double* d, int n, double x0, const double* a0, double x1, const double* a1, double x2,
+             const double* a2)
 {
-    const int m = Piece::length(n);
-#pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] += x * a[j];
+    forEach(n, [=](int j) {
+        d[j] = (((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]) + x2 * a2[j];
+    });
 }
 
-template <class Piece>
-void addDivided(double* d, const double* a, double x, int n)
+template <bool Fresh>
+void linear4(double* d, int n, double x0, const double* a0, double x1, const double* a1, double x2,
+             const double* a2, double x3, const double* a3)
 {
-    const int m = Piece::length(n);
-#pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] += a[j] / x;
+    forEach(n, [=](int j) {
+        d[j] = ((((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]) + x2 * a2[j]) + x3 * a3[j];
+    });
 }
 
-template <class Piece>
-void addProducts(double* d, const double* a, const double* b, int n)
+template <bool Fresh>
+void divided(double* d, int n, double x, const double* a)
 {
-    const int m = Piece::length(n);
-#pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] += a[j] * b[j];
+    forEach(n, [=](int j) { d[j] = (Fresh ? 0.0 : d[j]) + a[j] / x; });
 }
 
-template <class Piece>
-void subtractProducts(double* d, const double* a, const double* b, int n)
+template <bool Fresh>
+void product(double* d, int n, double s, const double* a, const double* b)
 {
-    const int m = Piece::length(n);
-#pragma GCC ivdep
-    for (int j = 0; j < m; ++j)
-        d[j] -= a[j] * b[j];
+    forEach(n, [=](int j) { d[j] = (Fresh ? 0.0 : d[j]) + (s * a[j]) * b[j]; });
 }
 
-void addPowers(double* d, const double* a, double p, int n)
+template <bool Fresh>
+void power(double* d, int n, double s, double p, const double* a)
 {
     for (int j = 0; j < n; ++j)
-        d[j] += std::pow(a[j], p);
+        d[j] = (Fresh ? 0.0 : d[j]) + s * std::pow(a[j], p);
 }
 
-void subtractPowers(double* d, const double* a, double p, int n)
+// The operand rows of one piece: row i, columns from c.
+struct PieceOperands {
+    const double* a;
+    const double* b;
+};
+
+PieceOperands operandsOf(const MatrixAccumulator::Term& t, int i, int c)
 {
-    for (int j = 0; j < n; ++j)
-        d[j] -= std::pow(a[j], p);
+    PieceOperands p{nullptr, nullptr};
+    p.a = t.broadcast ? t.a : t.a + static_cast<long>(i) * t.a_stride + c;
+    if (t.b)
+        p.b = t.b + static_cast<long>(i) * t.b_stride + c;
+    return p;
+}
+
+// Applies `count` (1 to 4) consecutive linear terms to one piece.
+template <bool Fresh>
+void applyLinear(double* d, int n, const MatrixAccumulator::Term* t, int count, int i, int c)
+{
+    const double* a[4];
+    for (int k = 0; k < count; ++k)
+        a[k] = operandsOf(t[k], i, c).a;
+    switch (count) {
+    case 1:
+        linear1<Fresh>(d, n, t[0].x, a[0]);
+        break;
+    case 2:
+        linear2<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1]);
+        break;
+    case 3:
+        linear3<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1], t[2].x, a[2]);
+        break;
+    default:
+        linear4<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1], t[2].x, a[2], t[3].x, a[3]);
+        break;
+    }
+}
+
+// Applies one term that is not linear to one piece.
+template <bool Fresh>
+void applyOther(double* d, int n, const MatrixAccumulator::Term& t, int i, int c)
+{
+    const PieceOperands p = operandsOf(t, i, c);
+    switch (t.kind) {
+    case MatrixAccumulator::Term::DIVIDED:
+        divided<Fresh>(d, n, t.x, p.a);
+        break;
+    case MatrixAccumulator::Term::PRODUCT:
+        product<Fresh>(d, n, t.s, p.a, p.b);
+        break;
+    case MatrixAccumulator::Term::POWER:
+        power<Fresh>(d, n, t.s, t.x, p.a);
+        break;
+    case MatrixAccumulator::Term::LINEAR:
+        break;
+    }
+}
+
+// Applies every term, in order, to one piece of n elements at row i, column c.
+void applyTerms(double* d, int n, bool fresh, const MatrixAccumulator::Term* terms, int count, int i,
+                int c)
+{
+    for (int k = 0; k < count;) {
+        if (terms[k].kind == MatrixAccumulator::Term::LINEAR) {
+            int group = 1;
+            while (group < 4 && k + group < count &&
+                   terms[k + group].kind == MatrixAccumulator::Term::LINEAR)
+                ++group;
+            if (fresh)
+                applyLinear<true>(d, n, &terms[k], group, i, c);
+            else
+                applyLinear<false>(d, n, &terms[k], group, i, c);
+            k += group;
+        } else {
+            if (fresh)
+                applyOther<true>(d, n, terms[k], i, c);
+            else
+                applyOther<false>(d, n, terms[k], i, c);
+            ++k;
+        }
+        fresh = false;
+    }
 }
 
 } // namespace
 
 MatrixAccumulator::MatrixAccumulator(Matrix& target, bool fresh)
-    : target_(target), fresh_(fresh), first_(nullptr), stride_(0)
+    : target_(target), fresh_(fresh), first_(nullptr), stride_(0), pending_(), pending_count_(0)
 {
     double* base = nullptr;
     target.get_element_ptr(base, first_, stride_);
@@ -151,38 +221,40 @@ const Matrix& MatrixAccumulator::keep(std::unique_ptr<Matrix> temporary)
 
 void MatrixAccumulator::push(const Term& term)
 {
-    pending_.push_back(term);
+    if (pending_count_ == MAX_PENDING)
+        flush();
+    pending_[pending_count_++] = term;
 }
 
 void MatrixAccumulator::add(double x, bool sign)
 {
-    push(Term{Term::SCALAR, sign ? x : -x, nullptr, 0, nullptr, 0});
+    push(Term{Term::LINEAR, sign ? x : -x, 1.0, ONES.value, 0, nullptr, 0, true});
 }
 
 void MatrixAccumulator::add(const Matrix& a, bool sign)
 {
-    Term t{sign ? Term::ADD : Term::SUBTRACT, 0.0, nullptr, 0, nullptr, 0};
+    Term t{Term::LINEAR, sign ? 1.0 : -1.0, 1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
 void MatrixAccumulator::mul(const Matrix& a, double x, bool sign)
 {
-    Term t{Term::SCALED, sign ? x : -x, nullptr, 0, nullptr, 0};
+    Term t{Term::LINEAR, sign ? x : -x, 1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
 void MatrixAccumulator::div(const Matrix& a, double x, bool sign)
 {
-    Term t{Term::DIVIDED, sign ? x : -x, nullptr, 0, nullptr, 0};
+    Term t{Term::DIVIDED, sign ? x : -x, 1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
 void MatrixAccumulator::mulElements(const Matrix& a, const Matrix& b, bool sign)
 {
-    Term t{sign ? Term::PRODUCT : Term::PRODUCT_SUBTRACT, 0.0, nullptr, 0, nullptr, 0};
+    Term t{Term::PRODUCT, 0.0, sign ? 1.0 : -1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     t.b = readable(b, t.b_stride);
     push(t);
@@ -190,7 +262,7 @@ void MatrixAccumulator::mulElements(const Matrix& a, const Matrix& b, bool sign)
 
 void MatrixAccumulator::powElements(const Matrix& a, double p, bool sign)
 {
-    Term t{sign ? Term::POWER : Term::POWER_SUBTRACT, p, nullptr, 0, nullptr, 0};
+    Term t{Term::POWER, p, sign ? 1.0 : -1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
@@ -210,59 +282,37 @@ void MatrixAccumulator::finish()
     target();
 }
 
+bool MatrixAccumulator::contiguous() const
+{
+    const int cols = target_.getCols();
+    if (stride_ != cols)
+        return false;
+    for (int k = 0; k < pending_count_; ++k) {
+        const Term& t = pending_[k];
+        if ((!t.broadcast && t.a_stride != cols) || (t.b && t.b_stride != cols))
+            return false;
+    }
+    return true;
+}
+
 void MatrixAccumulator::flush()
 {
-    if (pending_.empty())
+    if (pending_count_ == 0)
         return;
-    const int rows = target_.getRows();
-    const int cols = target_.getCols();
+    // Rows that follow each other without gaps in every operand are one long row.
+    const bool flat = contiguous();
+    const int rows = flat ? 1 : target_.getRows();
+    const int cols = flat ? target_.getRows() * target_.getCols() : target_.getCols();
+    const int stride = flat ? cols : stride_;
     for (int i = 0; i < rows; ++i) {
-        double* d_row = first_ + static_cast<long>(i) * stride_;
+        double* row = first_ + static_cast<long>(i) * stride;
         for (int c = 0; c < cols; c += BLOCK) {
             const int n = std::min(BLOCK, cols - c);
-            double* d = d_row + c;
-            if (fresh_)
-                std::fill_n(d, n, 0.0);
-            for (const Term& t : pending_) {
-                const double* a = t.a ? t.a + static_cast<long>(i) * t.a_stride + c : nullptr;
-                const double* b = t.b ? t.b + static_cast<long>(i) * t.b_stride + c : nullptr;
-                const bool full = n == BLOCK;
-                switch (t.kind) {
-                case Term::SCALAR:
-                    full ? addScalar<FullBlock>(d, t.x, n) : addScalar<PartBlock>(d, t.x, n);
-                    break;
-                case Term::ADD:
-                    full ? addElements<FullBlock>(d, a, n) : addElements<PartBlock>(d, a, n);
-                    break;
-                case Term::SUBTRACT:
-                    full ? subtractElements<FullBlock>(d, a, n) : subtractElements<PartBlock>(d, a, n);
-                    break;
-                case Term::SCALED:
-                    full ? addScaled<FullBlock>(d, a, t.x, n) : addScaled<PartBlock>(d, a, t.x, n);
-                    break;
-                case Term::DIVIDED:
-                    full ? addDivided<FullBlock>(d, a, t.x, n) : addDivided<PartBlock>(d, a, t.x, n);
-                    break;
-                case Term::PRODUCT:
-                    full ? addProducts<FullBlock>(d, a, b, n) : addProducts<PartBlock>(d, a, b, n);
-                    break;
-                case Term::PRODUCT_SUBTRACT:
-                    full ? subtractProducts<FullBlock>(d, a, b, n)
-                         : subtractProducts<PartBlock>(d, a, b, n);
-                    break;
-                case Term::POWER:
-                    addPowers(d, a, t.x, n);
-                    break;
-                case Term::POWER_SUBTRACT:
-                    subtractPowers(d, a, t.x, n);
-                    break;
-                }
-            }
+            applyTerms(row + c, n, fresh_, pending_, pending_count_, i, c);
         }
     }
     fresh_ = false;
-    pending_.clear();
-    temporaries_.clear();
+    pending_count_ = 0;
 }
 
 } // namespace Fovix

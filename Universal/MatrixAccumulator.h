@@ -41,18 +41,39 @@ public:
     // Applies the pending terms; a fresh target that received nothing becomes zeros.
     void finish();
 
+    // One pending element-wise term added to every destination element d:
+    //   LINEAR    d + x * a     (a number x alone is x * 1, a matrix +-a is (+-1) * a)
+    //   DIVIDED   d + a / x
+    //   PRODUCT   d + (s * a) * b
+    //   POWER     d + s * a^x
+    // The sign s is +1 or -1, and x carries the sign where the term has no s.
+    struct Term {
+        enum Kind { LINEAR, DIVIDED, PRODUCT, POWER };
+        Kind kind;
+        double x;
+        double s;
+        const double* a;  // element (1, 1) of the first operand
+        int a_stride;
+        const double* b;  // element (1, 1) of the second operand, or null
+        int b_stride;
+        bool broadcast;   // `a` is one row of ones used for every row
+    };
+
 private:
-    struct Term;
+    // Terms wait in a fixed buffer; a full buffer is applied before the next term.
+    static constexpr int MAX_PENDING = 16;
 
     const double* readable(const Matrix& a, int& stride);
     void push(const Term& term);
+    bool contiguous() const;
     void flush();
 
     Matrix& target_;
     bool fresh_;
     double* first_;
     int stride_;
-    std::vector<Term> pending_;
+    Term pending_[MAX_PENDING];
+    int pending_count_;
     std::vector<std::unique_ptr<Matrix>> temporaries_;
 };
 

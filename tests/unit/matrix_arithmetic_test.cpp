@@ -164,25 +164,66 @@ TEST(MatrixArithmetic, KernelsReadOverlappingAreasBeforeWriting)
 
 TEST(MatrixArithmetic, SumsMatchElementBySequentialAccumulation)
 {
-    // Rows longer than one processing block, read through strided views.
+    // Rows longer than one processing block, read through a strided view and,
+    // for the second sum, as one contiguous run; the third sum has more terms
+    // than are ever held at once.
     const int rows = 7;
-    const int cols = 600;
+    const int cols = 1100;
     Matrix big_a = irregular(rows + 2, cols + 9, 0.1);
     const Matrix b = irregular(rows, cols, 1.3);
     const Matrix c = irregular(rows, cols, 2.9);
     Range r;
     Range k;
     Matrix d;
-    d = big_a(2 <= r <= rows + 1, 5 <= k <= cols + 4) + b - c * 2.0 + 0.5 - b / 3.0;
+    d = big_a(2 <= r <= rows + 1, 5 <= k <= cols + 4) + b - c * 2.0 + 0.5 -
+        b / 3.0 + ~b * c;
+    Matrix flat;
+    flat = b - c * 2.0 + 0.5 - b / 3.0;
+    Matrix many;
+    many = b + c - b * 0.5 + c - 1.0 + b * 3.0 + c + b - c + b + c * 0.25 + b - c + 7.0 + b + c - b +
+           c + b * 1.5 + c;
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j) {
-            double x = 0.0;
-            x += big_a(i + 1, j + 4);
-            x += b(i, j);
-            x -= 2.0 * c(i, j);
-            x += 0.5;
-            x -= b(i, j) / 3.0;
-            ASSERT_EQ(d(i, j), x) << i << "," << j;
+            const double x = b(i, j);
+            const double y = c(i, j);
+            double sum = 0.0;
+            sum += big_a(i + 1, j + 4);
+            sum += x;
+            sum -= 2.0 * y;
+            sum += 0.5;
+            sum -= x / 3.0;
+            sum += x * y;
+            ASSERT_EQ(d(i, j), sum) << i << "," << j;
+
+            double f = 0.0;
+            f += x;
+            f -= 2.0 * y;
+            f += 0.5;
+            f -= x / 3.0;
+            ASSERT_EQ(flat(i, j), f) << i << "," << j;
+
+            double m = 0.0;
+            m += x;
+            m += y;
+            m -= 0.5 * x;
+            m += y;
+            m -= 1.0;
+            m += 3.0 * x;
+            m += y;
+            m += x;
+            m -= y;
+            m += x;
+            m += 0.25 * y;
+            m += x;
+            m -= y;
+            m += 7.0;
+            m += x;
+            m += y;
+            m -= x;
+            m += y;
+            m += 1.5 * x;
+            m += y;
+            ASSERT_EQ(many(i, j), m) << i << "," << j;
         }
 }
 
