@@ -229,14 +229,20 @@ TEST_F(SpintopTest, SpinsWithThePointerAndEndsWithEscape) {
     screen.movePointer(screen.width / 2 + 50, screen.height / 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const Shot before = grabDisk(screen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    const Shot after = grabDisk(screen);
     const double a = markAngle(screen, before);
-    const double b = markAngle(screen, after);
-    ASSERT_FALSE(std::isnan(a) || std::isnan(b));
-    const double turn = std::remainder(b - a, 360.0);
+    ASSERT_FALSE(std::isnan(a));
+    // The next screenshot that shows a turn, a few frames later.
+    Shot after;
+    double turn = 0;
+    for (int tries = 0; tries < 50 && std::fabs(turn) < 0.5; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        after = grabDisk(screen);
+        const double b = markAngle(screen, after);
+        ASSERT_FALSE(std::isnan(b));
+        turn = std::remainder(b - a, 360.0);
+    }
     EXPECT_GT(turn, 2.0) << "the disk must turn clockwise";
-    EXPECT_LT(turn, 120.0);
+    EXPECT_LT(turn, 90.0);
 
     // The whole disk turned by that angle, not only the mark.
     int compared = 0, matched = 0;
