@@ -1,0 +1,113 @@
+// Drawing cost per frame on a real canvas: many small rectangles, many ovals,
+// a screen of text. Each frame is timed from the start of drawing to the end
+// of glFinish; the figure is the median of 200 frames, next to an empty frame
+// (clear only) measured in the same run. Run it on an X server:
+//
+//   tests/support/xserver-run xvfb -- build/bench/drawing
+#include <fovix.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Fovix;
+
+namespace {
+
+constexpr int kFrames = 200;
+
+double medianFrameMilliseconds(Canvas& canvas, const std::function<void()>& draw)
+{
+    std::vector<double> times;
+    times.reserve(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        canvas.clear(Canvas::BACK);
+        draw();
+        glFinish();
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        canvas.flip(1);
+    }
+    std::nth_element(times.begin(), times.begin() + kFrames / 2, times.end());
+    return times[kFrames / 2];
+}
+
+Color randomColor(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> level(0, 1);
+    const double r = level(rng), g = level(rng), b = level(rng);
+    return Color(r, g, b, 1);
+}
+
+void run()
+{
+    Canvas canvas(Canvas::FULLSCREEN);
+    std::mt19937 rng(20240601);
+    std::uniform_int_distribution<int> across(0, canvas.getWidth() - 21);
+    std::uniform_int_distribution<int> down(0, canvas.getHeight() - 21);
+
+    std::vector<Rectangle> squares(10000);
+    std::vector<Color> squareColors(squares.size());
+    for (std::size_t i = 0; i < squares.size(); ++i) {
+        const int x = across(rng), y = down(rng);
+        squares[i].set(x, y, x + 3, y + 3);
+        squareColors[i] = randomColor(rng);
+    }
+
+    std::vector<Rectangle> ovals(1000);
+    std::vector<Color> ovalColors(ovals.size());
+    for (std::size_t i = 0; i < ovals.size(); ++i) {
+        const int x = across(rng), y = down(rng);
+        ovals[i].set(x, y, x + 19, y + 19);
+        ovalColors[i] = randomColor(rng);
+    }
+
+    std::vector<std::string> lines(50);
+    const std::string printable = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?";
+    std::uniform_int_distribution<std::size_t> pick(0, printable.size() - 1);
+    for (std::string& line : lines)
+        for (int i = 0; i < 40; ++i)
+            line += printable[pick(rng)];
+
+    const double empty = medianFrameMilliseconds(canvas, [] {});
+    const double rects = medianFrameMilliseconds(canvas, [&] {
+        canvas.rect(static_cast<int>(squares.size()), squares.data(), squareColors.data());
+    });
+    const double ovalFrame = medianFrameMilliseconds(canvas, [&] {
+        for (std::size_t i = 0; i < ovals.size(); ++i)
+            canvas.oval(ovals[i], ovalColors[i]);
+    });
+    const double text = medianFrameMilliseconds(canvas, [&] {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            canvas.msg(lines[i], 10, 20 + 14.0 * i, Color::white, 0, -1);
+    });
+
+    std::printf("median frame time over %d frames (clear + drawing + glFinish), ms\n", kFrames);
+    std::printf("  %-36s %8.3f\n", "empty frame (baseline)", empty);
+    const auto report = [empty](const char* name, double ms) {
+        std::printf("  %-36s %8.3f   (%.3f above baseline)\n", name, ms, ms - empty);
+    };
+    report("10,000 filled 4x4 rects, one call", rects);
+    report("1,000 ovals 20x20", ovalFrame);
+    report("50 lines of 40 characters", text);
+}
+
+} // namespace
+
+int main()
+{
+    try {
+        run();
+    } catch (const Exception& e) {
+        std::printf("%s\n", e.to_s().c_str());
+        return 1;
+    }
+    return 0;
+}
