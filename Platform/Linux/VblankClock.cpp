@@ -17,12 +17,13 @@ namespace {
 // late by tens of microseconds, sometimes more.
 constexpr double spin_margin = 400e3;          // ns
 constexpr double first_stamp_timeout = 250e6;  // ns
-// A Present clock this far from the display's own rate is followed instead
-// (stamps up to a millisecond early make short baselines read a little off).
-constexpr double rate_tolerance = 0.05;
-constexpr std::uint64_t rate_baseline = 8;      // vblanks
-// How early a swap starts: the recent swaps' 90th percentile plus a margin,
-// within these bounds (the upper one in periods).
+// A Present clock this far from the display's own rate (as 60 Hz against a
+// 75 Hz mode) is followed instead, judged over a baseline long enough that a
+// server held up for some milliseconds cannot fake it.
+constexpr double rate_tolerance = 0.1;
+constexpr std::uint64_t rate_baseline = 30;     // vblanks
+// How early a swap starts: nearly the longest recent swap plus a margin,
+// within these bounds (the upper one in periods: the rest is drawing time).
 constexpr double lead_margin = 500e3;           // ns
 constexpr double least_lead = 1e6;              // ns
 constexpr double most_lead = 0.25;
@@ -172,19 +173,23 @@ void VblankClock::waitToSwap() {
     targetMsc = anchorMsc + static_cast<std::uint64_t>(passed + 1);
     if (hasSwapped && targetMsc <= lastMsc)
         targetMsc = lastMsc + 1;
-    sleepUntil(std::max(now, vblankTime(targetMsc) - lead));
-    swapStart = monotonicNow();
+    swapStart = std::max(now, vblankTime(targetMsc) - lead);
+    sleepUntil(swapStart);
 }
 
 void VblankClock::swapped() {
-    const double target = vblankTime(targetMsc);
-    swapDurations[nextSwap] = monotonicNow() - swapStart;
+    const double done = monotonicNow();
+    swapDurations[nextSwap] = done - swapStart;
     nextSwap = (nextSwap + 1) % window_size;
     swapCount = std::min(swapCount + 1, window_size);
-    lead = std::clamp(kthOf(swapDurations, swapCount, swapCount * 9 / 10) + lead_margin, least_lead,
+    lead = std::clamp(kthOf(swapDurations, swapCount, std::max(0, swapCount - 2)) + lead_margin, least_lead,
                       most_lead * period);
 
-    waitUntil(target);
+    // A frame not in place by its vblank is shown from the next one, as a
+    // retrace-locked swap that missed its blank completes at the next.
+    while (vblankTime(targetMsc) < done)
+        ++targetMsc;
+    waitUntil(vblankTime(targetMsc));
     hasSwapped = true;
     lastMsc = targetMsc;
     if (special)

@@ -21,7 +21,9 @@ namespace Fovix {
 // by the arrival of events. Without Present the grid starts at its creation.
 //
 // A software swap copies the frame, which takes time: it is started that long
-// (the recent swaps' 90th percentile plus a margin) before the blank.
+// before the blank (the second longest of the last 32 swaps, counted from their
+// planned start so that waking late counts too, plus a margin). A copy that
+// ends after its blank has missed it: the swap then ends at the next one.
 class VblankClock {
 public:
     // window: the window whose CRTC paces the swaps. nominalPeriod in nanoseconds.
@@ -76,7 +78,7 @@ private:
     std::uint64_t lastMsc = 0;
     bool hasSwapped = false;
     double swapStart = 0;
-    std::array<double, window_size> swapDurations{};
+    std::array<double, window_size> swapDurations{};  // from planned start to done
     int swapCount = 0;
     int nextSwap = 0;
     double lead;

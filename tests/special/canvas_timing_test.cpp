@@ -1,7 +1,8 @@
 // Frame timing on the X server's Present clock, as behaviour: how many
 // refreshes a frame is held, and how many dropped refreshes the canvas counts,
-// checked against the server's own vblank counter. Runs alone (RUN_SERIAL):
-// a busy machine makes frames late for real.
+// checked against the server's own vblank counter. Runs alone (RUN_SERIAL) and,
+// as an experiment would, at high thread priority: on a busy machine a thread
+// of normal priority wakes milliseconds late and makes frames late for real.
 //
 // Built twice: on Xvfb at 60 Hz in the current mode, and (FOVIX_TIMING_MODE_HZ)
 // on Xorg's dummy driver in a requested mode whose rate the server's Present
@@ -26,6 +27,8 @@ namespace {
 class CanvasTiming : public testing::Test {
 protected:
     void SetUp() override {
+        Fovix::AppState::initialize();
+        Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);  // before the renderer's threads start
 #ifdef FOVIX_TIMING_MODE_HZ
         canvas = std::make_unique<Canvas>(1024, 768, 32, FOVIX_TIMING_MODE_HZ, Canvas::FULLSCREEN);
 #else
@@ -70,11 +73,12 @@ TEST_F(CanvasTiming, QuickFramesDropNoRefresh) {
     EXPECT_EQ(advances, std::vector<std::int64_t>(120, 1));
 }
 
-TEST_F(CanvasTiming, AFrame40MillisecondsLateCountsTwoDroppedRefreshes) {
+TEST_F(CanvasTiming, AFrameTwoAndAHalfRefreshesLateCountsTwoDroppedRefreshes) {
     const int failedFlipsBefore = canvas->FPSStatus.failedFlips;
     const int failedBefore = canvas->FPSStatus.failed;
     canvas->clear(Canvas::BACK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const double late = 2.4 * 1000.0 / canvas->getRefreshRate();  // 40 ms at 60 Hz
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(late));
     canvas->flip(1);
     EXPECT_EQ(canvas->lastFailedFrames(), 2);
     EXPECT_EQ(canvas->FPSStatus.lastFailedCount, 2);
