@@ -199,9 +199,12 @@ void PNG_BRIDGE::failWriting() {
 void PNG_BRIDGE::openTemporaryBeside(const std::string& path) {
     if (opened)
         return;
-    const std::string stem = path + ".tmp" + std::to_string(getpid()) + "-";
+    // A short hidden name in the same folder, so that the rename cannot cross
+    // file systems and a long file name cannot make it too long.
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string stem = folder + ".fovix-save-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(attempt);
+        const std::string name = stem + std::to_string(attempt) + ".tmp";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Fovix;
@@ -301,6 +302,21 @@ TEST_F(ImagePng, SaveFailuresLeaveNoFileBehind) {
     EXPECT_THROW(floats.save(path("kept.png")), Exception);
     EXPECT_EQ(PngFiles::topDownBytes(Image(path("kept.png"))), PngFiles::topDownBytes(older));
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"kept.png"});
+}
+
+TEST_F(ImagePng, LongFileNamesAndRelativePathsSave) {
+    const std::string longName = std::string(250, 'n') + ".png";  // 254 characters
+    pattern(2, 2, Image::RGB).save(path(longName));
+    EXPECT_TRUE(Image(path(longName)).hasInstance());
+
+    char former[4096];
+    ASSERT_TRUE(getcwd(former, sizeof former));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    pattern(3, 1, Image::RGB).save("relative.png");
+    const bool loaded = Image("relative.png").hasInstance();
+    ASSERT_EQ(chdir(former), 0);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(entries(folder.path()).size(), 2u);
 }
 
 TEST_F(ImagePng, SavingReplacesAnExistingFile) {
