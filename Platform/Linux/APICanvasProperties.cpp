@@ -1,6 +1,7 @@
 #include "APICanvasProperties.h"
 
 #include "Exception.h"
+#include "GammaRamp.h"
 #include "VblankClock.h"
 
 #include <X11/Xlib.h>
@@ -487,19 +488,14 @@ void APICanvasProperties::requireGammaRamp() const {
         fail(api_error, gamma_refused);
 }
 
-template <typename Level>
-void APICanvasProperties::loadGammaRamp(Level level) {
-    const int size = session->gammaSize;
-    GammaRamp ramp(XRRAllocGamma(size));
-    if (!ramp)
+void APICanvasProperties::loadGammaRamp(const std::vector<unsigned short> (&ramps)[3]) {
+    const auto size = static_cast<size_t>(session->gammaSize);
+    GammaRamp ramp(XRRAllocGamma(session->gammaSize));
+    if (!ramp || ramps[0].size() != size || ramps[1].size() != size || ramps[2].size() != size)
         fail(api_error, gamma_refused);
     unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < size; ++i) {
-            const double input = size > 1 ? static_cast<double>(i) / (size - 1) : 0.0;
-            const double output = std::clamp(level(c, input), 0.0, 1.0);
-            channels[c][i] = static_cast<unsigned short>(std::lround(output * 65535.0));
-        }
+        std::copy(ramps[c].begin(), ramps[c].end(), channels[c]);
     XErrorTrap trap(session->display);
     XRRSetCrtcGamma(session->display, session->crtc, ramp.get());
     gammaError = trap.sync();
@@ -516,7 +512,8 @@ void APICanvasProperties::setGammaValue(double r, double g, double b) {
             fail("Gamma Table Error", "Out of Range");
     requireGammaRamp();
     saveGammaValue();
-    loadGammaRamp([&gamma](int channel, double input) { return std::pow(input, 1.0 / gamma[channel]); });
+    const int size = session->gammaSize;
+    loadGammaRamp({gammaRampForValue(r, size), gammaRampForValue(g, size), gammaRampForValue(b, size)});
     gammaState = GAMMA_VALUE;
 }
 
@@ -534,29 +531,18 @@ void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std:
                 fail("Gamma Table Error", "Out of Range");
     requireGammaRamp();
     saveGammaValue();
-    // Resampled linearly where the display's ramp is not 256 entries long.
-    loadGammaRamp([&tables](int channel, double input) {
-        const std::vector<double>& table = *tables[channel];
-        const double position = input * 255.0;
-        const int below = std::min(static_cast<int>(position), 254);
-        const double weight = position - below;
-        return table[below] * (1 - weight) + table[below + 1] * weight;
-    });
+    const int size = session->gammaSize;
+    loadGammaRamp({gammaRampForTable(r, size), gammaRampForTable(g, size), gammaRampForTable(b, size)});
     gammaState = GAMMA_TABLE;
 }
 
 void APICanvasProperties::destroyGammaSettings() {
     if (!active || (gammaState != GAMMA_VALUE && gammaState != GAMMA_TABLE))
         return;
-    const int size = session->gammaSize;
-    GammaRamp ramp(XRRAllocGamma(size));
-    if (ramp && session->savedRamp[0].size() == static_cast<size_t>(size)) {
-        unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
-        for (int c = 0; c < 3; ++c)
-            std::copy(session->savedRamp[c].begin(), session->savedRamp[c].end(), channels[c]);
-        XErrorTrap trap(session->display);
-        XRRSetCrtcGamma(session->display, session->crtc, ramp.get());
-        gammaError = trap.sync();
+    try {
+        loadGammaRamp(session->savedRamp);
+    } catch (const Exception&) {
+        // Giving back cannot fail: a display that refuses keeps the ramp it has.
     }
     gammaState = GAMMA_NONE;
 }

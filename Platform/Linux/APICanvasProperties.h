@@ -75,9 +75,8 @@ private:
 
     void takeOver(const Mode* requested);
     void requireGammaRamp() const;
-    // Loads the ramp whose entry i (of the display's ramp size) is level(channel, i / (size - 1)).
-    template <typename Level>
-    void loadGammaRamp(Level level);
+    // Loads red, green and blue ramps of the display's ramp size.
+    void loadGammaRamp(const std::vector<unsigned short> (&ramps)[3]);
 
     bool active = false;
     int gammaError = 0;
