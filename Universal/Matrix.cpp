@@ -59,7 +59,7 @@ Matrix::Matrix(const Matrix& m)
     copyFrom(m);
 }
 
-Matrix::Matrix(Matrix&& m) noexcept(false)
+Matrix::Matrix(Matrix&& m)
     : Matrix()
 {
     if (m.allocated && typeid(m) == typeid(Matrix))

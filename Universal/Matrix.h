@@ -73,7 +73,7 @@ public:
     // A deep copy that owns its storage; a view is copied, an expression computed.
     Matrix(const Matrix& m);
     // Takes over the storage of a plain matrix; views and expressions are copied.
-    Matrix(Matrix&& m) noexcept(false);
+    Matrix(Matrix&& m);
     virtual ~Matrix();
 
     // Allocates rows x cols uninitialised elements unless the matrix already has
