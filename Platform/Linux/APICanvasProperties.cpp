@@ -378,14 +378,23 @@ void APICanvasProperties::Session::hidePointer() {
     onGiveBack([this] { XUndefineCursor(display, window); });
 }
 
+// A server may refuse the context with an X error (one without indirect GLX,
+// when Mesa is told to render indirectly): trapped, it fails the take-over.
 void APICanvasProperties::Session::createContext() {
+    XErrorTrap trap(display);
     context = glXCreateContext(display, visual, nullptr, True);
-    if (!context)
+    if (context)
+        onGiveBack([this] {
+            XErrorTrap refusedContext(display);
+            glXDestroyContext(display, context);
+        });
+    if (!context || trap.sync() != 0)
         fail(api_error, "API Error (Failed to set OpenGL context).");
-    onGiveBack([this] { glXDestroyContext(display, context); });
-    if (!glXMakeCurrent(display, window, context))
+    const bool current = glXMakeCurrent(display, window, context);
+    if (current)
+        onGiveBack([this] { glXMakeCurrent(display, None, nullptr); });
+    if (!current || trap.sync() != 0)
         fail(api_error, "API Error (Failed to set OpenGL context).");
-    onGiveBack([this] { glXMakeCurrent(display, None, nullptr); });
 }
 
 // Swap interval 1, through an extension the GLX extension string lists only:

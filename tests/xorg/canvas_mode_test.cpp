@@ -8,6 +8,7 @@
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingMode{"size", 1000, 700, 32, 60}, MissingMode{"depth", 1024, 768, 16, 60},
                     MissingMode{"noRate", 1024, 768, 32, 0}, MissingMode{"nanRate", 1024, 768, 32, std::nan("")}),
     [](const testing::TestParamInfo<MissingMode>& info) { return std::string(info.param.name); });
+
+// Told to render indirectly, Mesa asks this server (which offers no indirect
+// GLX) for a context it refuses: the take-over fails after the mode switch,
+// the window and the hidden pointer, and gives all of them back.
+TEST(CanvasOnXorg, ATakeOverFailingHalfWayLeavesNothingBehind) {
+    DisplayProbe probe;
+    probe.movePointer(30, 30);
+    setenv("LIBGL_ALWAYS_INDIRECT", "1", 1);
+    Canvas canvas;
+    expectException([&] { canvas.set(1024, 768, 32, 75, Canvas::FULLSCREEN); }, "API ERROR",
+                    "API Error (Failed to set OpenGL context).");
+    unsetenv("LIBGL_ALWAYS_INDIRECT");
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+    EXPECT_TRUE(probe.fullScreenWindows().empty());
+    EXPECT_FALSE(probe.pointerHidden());
+    EXPECT_EQ(Fovix::Display::the_canvas, nullptr);
+
+    canvas.set(1024, 768, 32, 75, Canvas::FULLSCREEN);
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
+}
 
 TEST(CanvasGamma, IsSavedOnceAndRestoredAtRelease) {
     DisplayProbe probe;
