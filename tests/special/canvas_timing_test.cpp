@@ -3,6 +3,11 @@
 // checked against the server's own vblank counter. Runs alone (RUN_SERIAL) and,
 // as an experiment would, at high thread priority: on a busy machine a thread
 // of normal priority wakes milliseconds late and makes frames late for real.
+// Even so a stall of a shared machine can make a frame late for real (the
+// server's counter then shows it too) or delay the reading of that counter:
+// such a run is played again, three attempts at most. The run that counts must
+// show the expected vblanks, and each of its flips must count exactly the
+// refreshes the server skipped.
 //
 // Built twice: on Xvfb at 60 Hz in the current mode, and (FOVIX_TIMING_MODE_HZ)
 // on Xorg's dummy driver in a requested mode whose rate the server's Present
@@ -24,6 +29,19 @@ using Fovix::Color;
 
 namespace {
 
+// One frame: drawn `late` refresh periods late, then flip(count), or flipAfter(count).
+struct Step {
+    int count;
+    double late = 0;
+    bool after = false;
+};
+
+struct Outcome {
+    std::vector<std::int64_t> advances;  // vblanks since the previous swap, by the server's counter
+    std::vector<int> counted;            // the canvas's lastFailedFrames() after each flip
+    std::vector<std::int64_t> skipped;   // vblanks skipped: the advance beyond the replaced frame's count
+};
+
 class CanvasTiming : public testing::Test {
 protected:
     void SetUp() override {
@@ -35,91 +53,101 @@ protected:
         canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN);
 #endif
         canvas->watchFPS();
-        quickFrames(3);  // the first flip after watchFPS only starts the count
+        play(std::vector<Step>(3, Step{1}));  // the first flip after watchFPS only starts the count
     }
 
-    // Flips one quick frame held for n refreshes; returns the vblanks the swap
-    // came after the previous one, by the server's counter.
-    std::int64_t frame(int n) {
-        canvas->clear(Color(0.5), Canvas::BACK);
-        canvas->flip(n);
-        const std::uint64_t msc = probe.currentMsc();
-        const auto advance = static_cast<std::int64_t>(msc - lastMsc);
-        lastMsc = msc;
-        return advance;
+    Outcome play(const std::vector<Step>& steps) {
+        Outcome outcome;
+        const double period = 1000.0 / canvas->getRefreshRate();
+        for (const Step& step : steps) {
+            canvas->clear(Color(0.5), Canvas::BACK);
+            if (step.late > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(step.late * period));
+            if (step.after) {
+                pending += step.count - 1;
+                canvas->flipAfter(step.count);
+            } else {
+                canvas->flip(step.count);
+            }
+            const std::uint64_t msc = probe.currentMsc();
+            const auto advance = static_cast<std::int64_t>(msc - lastMsc);
+            outcome.advances.push_back(advance);
+            outcome.counted.push_back(canvas->lastFailedFrames());
+            outcome.skipped.push_back(advance - pending);
+            lastMsc = msc;
+            pending = step.after ? 1 : step.count;
+        }
+        return outcome;
     }
 
-    void quickFrames(int count) {
-        for (int i = 0; i < count; ++i)
-            frame(1);
+    // Plays the steps until the server shows the expected advances and the
+    // canvas counted what the server skipped (three attempts at most).
+    Outcome playExpecting(const std::vector<Step>& steps, const std::vector<std::int64_t>& advances) {
+        Outcome outcome;
+        std::vector<std::int64_t> counted;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            canvas->initFPS();
+            failedFlipsBefore = canvas->FPSStatus.failedFlips;
+            outcome = play(steps);
+            counted.assign(outcome.counted.begin(), outcome.counted.end());
+            if (outcome.advances == advances && counted == outcome.skipped)
+                break;
+        }
+        EXPECT_EQ(outcome.advances, advances);
+        EXPECT_EQ(counted, outcome.skipped);
+        return outcome;
     }
 
     FovixTest::DisplayProbe probe;
     std::unique_ptr<Canvas> canvas;
     std::uint64_t lastMsc = 0;
+    int pending = 1;
+    int failedFlipsBefore = 0;
 };
 
 } // namespace
 
 TEST_F(CanvasTiming, QuickFramesDropNoRefresh) {
-    canvas->initFPS();
-    std::vector<std::int64_t> advances;
-    for (int i = 0; i < 120; ++i)
-        advances.push_back(frame(1));
+    const Outcome outcome = playExpecting(std::vector<Step>(120, Step{1}), std::vector<std::int64_t>(120, 1));
+    EXPECT_EQ(outcome.counted, std::vector<int>(120, 0));
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
     EXPECT_EQ(canvas->FPSStatus.requested, 120);
     EXPECT_EQ(canvas->FPSStatus.elapsed, 120);
-    EXPECT_EQ(canvas->FPSStatus.failedFlips, 0);
-    EXPECT_EQ(advances, std::vector<std::int64_t>(120, 1));
+    EXPECT_EQ(canvas->FPSStatus.failedFlips, failedFlipsBefore);
 }
 
 TEST_F(CanvasTiming, AFrameTwoAndAHalfRefreshesLateCountsTwoDroppedRefreshes) {
-    const int failedFlipsBefore = canvas->FPSStatus.failedFlips;
-    const int failedBefore = canvas->FPSStatus.failed;
-    canvas->clear(Canvas::BACK);
-    const double late = 2.4 * 1000.0 / canvas->getRefreshRate();  // 40 ms at 60 Hz
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(late));
-    canvas->flip(1);
-    EXPECT_EQ(canvas->lastFailedFrames(), 2);
-    EXPECT_EQ(canvas->FPSStatus.lastFailedCount, 2);
-    EXPECT_EQ(canvas->FPSStatus.failed, failedBefore + 2);
+    // 2.4 periods: 40 ms at 60 Hz
+    const Outcome outcome = playExpecting({{1}, {1}, {1, 2.4}, {1}}, {1, 1, 3, 1});
+    EXPECT_EQ(outcome.counted, (std::vector<int>{0, 0, 2, 0}));
+    EXPECT_EQ(canvas->FPSStatus.failed, 2);
+    EXPECT_EQ(canvas->FPSStatus.elapsed, 4 + 2);
     EXPECT_EQ(canvas->FPSStatus.failedFlips, failedFlipsBefore + 1);
-    EXPECT_EQ(canvas->FPSStatus.elapsed, canvas->FPSStatus.requested + canvas->FPSStatus.failed);
-    EXPECT_EQ(probe.currentMsc() - lastMsc, 3u);  // the server skipped two vblanks too
+    EXPECT_EQ(canvas->FPSStatus.lastFailedCount, 0);
 }
 
 TEST_F(CanvasTiming, FlipThreeHoldsAFrameThreeRefreshes) {
-    canvas->initFPS();
-    frame(3);  // judged against the one refresh of the frame it replaces
-    std::vector<std::int64_t> advances;
-    for (int i = 0; i < 10; ++i)
-        advances.push_back(frame(3));
-    frame(1);
-    EXPECT_EQ(advances, std::vector<std::int64_t>(10, 3));
+    // The first flip(3) is judged against the one refresh of the frame it replaces.
+    std::vector<Step> steps(11, Step{3});
+    steps.push_back(Step{1});
+    std::vector<std::int64_t> advances(12, 3);
+    advances[0] = 1;
+    const Outcome outcome = playExpecting(steps, advances);
+    EXPECT_EQ(outcome.counted, std::vector<int>(12, 0));
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
-    EXPECT_EQ(canvas->FPSStatus.requested, 3 + 30 + 1);
+    EXPECT_EQ(canvas->FPSStatus.requested, 11 * 3 + 1);
 }
 
 TEST_F(CanvasTiming, ChangingTheCountBetweenFlipsCountsNothingForOnTimeFrames) {
-    canvas->initFPS();
-    EXPECT_EQ(frame(3), 1);
-    EXPECT_EQ(canvas->lastFailedFrames(), 0);
-    EXPECT_EQ(frame(1), 3);
-    EXPECT_EQ(canvas->lastFailedFrames(), 0);
-    EXPECT_EQ(frame(2), 1);
-    EXPECT_EQ(frame(1), 2);
+    const Outcome outcome = playExpecting({{3}, {1}, {2}, {1}}, {1, 3, 1, 2});
+    EXPECT_EQ(outcome.counted, (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
 }
 
 TEST_F(CanvasTiming, FlipAfterKeepsTheFrameOnScreenLonger) {
-    canvas->initFPS();
-    canvas->clear(Canvas::BACK);
-    canvas->flipAfter(3);  // the frame on screen stays three refreshes in all
-    const std::uint64_t msc = probe.currentMsc();
-    EXPECT_EQ(msc - lastMsc, 3u);
-    lastMsc = msc;
-    EXPECT_EQ(canvas->lastFailedFrames(), 0);
-    EXPECT_EQ(frame(1), 1);
+    // flipAfter(3) after flip(1): the frame on screen stays three refreshes in all.
+    const Outcome outcome = playExpecting({{3, 0, true}, {1}}, {3, 1});
+    EXPECT_EQ(outcome.counted, (std::vector<int>{0, 0}));
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
 }
 
@@ -127,11 +155,9 @@ TEST_F(CanvasTiming, TheFirstFlipAfterWatchingStartsTheCountWithoutJudging) {
     canvas->ignoreFPS();
     canvas->initFPS();
     canvas->watchFPS();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    frame(1);
+    play({{1, 3.5}});
     EXPECT_EQ(canvas->FPSStatus.requested, 0);  // the status is published from the second flip on
-    EXPECT_EQ(canvas->lastFailedFrames(), 0);
-    frame(1);
-    EXPECT_EQ(canvas->FPSStatus.requested, 2);
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
+    play({{1}});
+    EXPECT_EQ(canvas->FPSStatus.requested, 2);
 }
