@@ -25,7 +25,11 @@ Canvas::Canvas(int width, int height, int colorDepth, double refreshRate, Canvas
 
 Canvas::~Canvas() {
     release();
-    // A later use of Display then fails with "NO CANVAS" instead of touching freed memory.
+    withdrawRegistration();
+}
+
+// A later use of Display then fails with "NO CANVAS" instead of touching freed memory.
+void Canvas::withdrawRegistration() {
     if (Display::the_canvas == this)
         Display::the_canvas = nullptr;
 }
@@ -35,9 +39,7 @@ void Canvas::set(CanvasMode) {
         throw ALREADY_SET;
     auto instance = std::make_unique<APICanvasProperties>();
     instance->generateCanvasInstance();
-    api = std::move(instance);
-    hasInstance = true;
-    initializeProperties();
+    adopt(std::move(instance));
 }
 
 void Canvas::set(int width, int height, int colorDepth, double refreshRate, CanvasMode) {
@@ -45,9 +47,22 @@ void Canvas::set(int width, int height, int colorDepth, double refreshRate, Canv
         throw ALREADY_SET;
     auto instance = std::make_unique<APICanvasProperties>();
     instance->generateCanvasInstance(width, height, colorDepth, refreshRate);
+    adopt(std::move(instance));
+}
+
+// A set-up that fails after the take-over (no display lists for the fonts)
+// gives the display back and leaves no registration behind: the canvas object
+// of a throwing constructor is never destroyed.
+void Canvas::adopt(std::unique_ptr<APICanvasProperties> instance) {
     api = std::move(instance);
     hasInstance = true;
-    initializeProperties();
+    try {
+        initializeProperties();
+    } catch (...) {
+        release();
+        withdrawRegistration();
+        throw;
+    }
 }
 
 void Canvas::release() {
@@ -170,6 +185,8 @@ void Canvas::setClearColor(Color c) { clearColor = c; }
 
 void Canvas::flip(int n) {
     requirePositiveFrameCount(n);
+    if (!hasInstance)
+        throw Exception(typeid(*this), "NO DISPLAY", "The canvas owns no display: set it up before flipping.");
 
     VariableMonitor_Console::process();
     if (showingFPS)

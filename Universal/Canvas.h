@@ -93,7 +93,7 @@ public:
 
     // Shows what was drawn since the last flip and holds it for n refreshes;
     // the frame on screen is never replaced before its own count has passed.
-    // n <= 0 throws "ARGUMENT ERROR".
+    // n <= 0 throws "ARGUMENT ERROR"; a canvas without a display "NO DISPLAY".
     void flip(int n);
     void flipAndWait(int n);
     void displayFrameWithWait(int n);
@@ -246,6 +246,8 @@ public:
     READ_ONLY_POINT_ center;
 
 private:
+    void adopt(std::unique_ptr<APICanvasProperties> instance);
+    void withdrawRegistration();
     void initializeProperties();
     void resetCounters();
     void setGraphicsState();

@@ -72,6 +72,16 @@ TEST(CanvasArcdeg, WithoutPhysicalSettingsTheConversionIsRefused) {
                     "visual angle cannot be converted to pixels with these physical settings.");
 }
 
+TEST(CanvasUnset, FlipWithoutADisplayThrowsInsteadOfCrashing) {
+    Canvas canvas;
+    expectException([&] { canvas.flip(1); }, "Fovix::Canvas", "NO DISPLAY",
+                    "The canvas owns no display: set it up before flipping.");
+    expectException([&] { canvas.flipAfter(2); }, "Fovix::Canvas", "NO DISPLAY",
+                    "The canvas owns no display: set it up before flipping.");
+    expectException([&] { canvas.flip(0); }, "Fovix::Canvas", "ARGUMENT ERROR",
+                    "frame duration must be more than zero.");
+}
+
 TEST(CanvasUnset, GammaCallsDoNothingWithoutADisplay) {
     Canvas canvas;
     canvas.setGammaValue(2.2, 2.2, 2.2);

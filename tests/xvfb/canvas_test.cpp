@@ -125,6 +125,8 @@ TEST(CanvasSetUp, AReleasedDefaultCanvasKeepsItsRegistration) {
     canvas.release();
     EXPECT_EQ(Fovix::Display::the_canvas, &canvas);
     Fovix::Display::setGammaValue(2.2, 2.2, 2.2);  // no display owned: nothing happens
+    expectException([] { Fovix::Display::flip(1); }, typeid(Canvas), "NO DISPLAY",
+                    "The canvas owns no display: set it up before flipping.");
 }
 
 TEST(CanvasSetUp, GraphicsStateIsOnePixelPerUnitFromTheTopLeft) {
