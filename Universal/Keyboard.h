@@ -19,7 +19,7 @@ namespace Fovix {
 // Each code is bound to the key that carries its symbol, unshifted, on the
 // current keyboard map (keypad digits and keypad decimal also on their Num Lock
 // level). A code whose symbol no key carries reads as never pressed: on a US
-// map that is yen, caret, underscore, colon, at and keypad clear.
+// map that is yen, caret, underscore, colon, at, keypad comma and keypad clear.
 // A query is a table look-up under the input lock: it never allocates and never
 // waits on the listener longer than one sample takes.
 class Keyboard {
