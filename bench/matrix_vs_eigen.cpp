@@ -2,8 +2,9 @@
 //   sum:     D = A + B - C * 2.0            (1000 x 1000)
 //   product: D = A * B                      (512 x 512)
 //   view:    M(rows 251-750, cols 251-750) = S   (a 500 x 500 view of 1000 x 1000)
-// Both sides use row-major storage. At the end the ratio Fovix time / Eigen time
-// is printed for each pair.
+// Both sides use row-major storage. The repetitions of all six run interleaved in
+// random order, so that load from other programs falls on both sides alike. At
+// the end the ratio Fovix time / Eigen time is printed for each pair.
 #include "Matrix.h"
 #include "Range.h"
 
@@ -124,12 +125,12 @@ void eigenView(benchmark::State& state)
     }
 }
 
-BENCHMARK(fovixSum)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(eigenSum)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(fovixProduct)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(eigenProduct)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(fovixView)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(eigenView)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(fovixSum)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(eigenSum)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(fovixProduct)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(eigenProduct)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(fovixView)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(eigenView)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Prints the usual table and remembers each benchmark's median time.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -138,22 +139,30 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpu_medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
     }
 
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpu_medians;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nFovix time / Eigen time (median of 5 repetitions; goal in brackets)\n");
+    std::printf("\nFovix time / Eigen time, medians of 9 repetitions: wall clock [goal], and the\n"
+                "calling thread's CPU time (which leaves out OpenBLAS's worker threads)\n");
     const struct {
         const char* name;
         const char* fovix;
@@ -168,8 +177,9 @@ int main(int argc, char** argv)
         if (fovix == reporter.medians.end() || eigen == reporter.medians.end())
             continue;
         const double ratio = fovix->second / eigen->second;
-        std::printf("  %-40s %6.3f  [<= %.1f] %s\n", pair.name, ratio, pair.goal,
-                    ratio <= pair.goal ? "ok" : "SLOWER THAN GOAL");
+        const double cpu_ratio = reporter.cpu_medians[pair.fovix] / reporter.cpu_medians[pair.eigen];
+        std::printf("  %-40s %6.3f  [<= %.1f] %-16s cpu %6.3f\n", pair.name, ratio, pair.goal,
+                    ratio <= pair.goal ? "ok" : "SLOWER THAN GOAL", cpu_ratio);
     }
     benchmark::Shutdown();
     return 0;
