@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -13,8 +15,34 @@
 
 namespace ImageBench {
 
-// Console output as usual, and for each benchmark the best real and CPU time
-// per iteration over its repetitions (the steadiest figure on a shared machine).
+// Times every iteration of a benchmark; at the end its median and minimum
+// become the counters median_ms and min_ms, which a loaded machine disturbs
+// far less than the mean.
+class IterationTimes {
+public:
+    explicit IterationTimes(benchmark::State& state) : state(state) {}
+    ~IterationTimes() {
+        if (times.empty())
+            return;
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["min_ms"] = times.front();
+    }
+    void start() { begin = std::chrono::steady_clock::now(); }
+    void stop() {
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                            .count());
+    }
+
+private:
+    benchmark::State& state;
+    std::chrono::steady_clock::time_point begin;
+    std::vector<double> times;
+};
+
+// Console output as usual, and for each benchmark the best over its
+// repetitions of the real time per iteration (the median where the benchmark
+// records one with IterationTimes) and of the CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -23,7 +51,10 @@ public:
                 continue;
             const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
             const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            keepBest(milliseconds, name, run.GetAdjustedRealTime() * toMs);
+            const auto median = run.counters.find("median_ms");
+            keepBest(milliseconds, name,
+                     median != run.counters.end() ? double(median->second)
+                                                  : run.GetAdjustedRealTime() * toMs);
             keepBest(cpuMilliseconds, name, run.GetAdjustedCPUTime() * toMs);
         }
         ConsoleReporter::ReportRuns(runs);

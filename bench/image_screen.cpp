@@ -2,6 +2,8 @@
 // the same run. Needs an X server with GLX: run it under
 // tests/support/xserver-run xvfb -- build/bench/image_screen
 // Every measured iteration ends with glFinish, so it counts the GL work done.
+// Where a reference figure exists the ratio compares medians of per-iteration
+// times (the 100 draws are timed from after the clear).
 //   quicken(true) of a 1024 x 1024 RGB image (a reference framework: 3.3 ms here)
 //   100 rotated, blended 256 x 256 RGBA textured draws (reference: 25.8 ms)
 //   one 1024 x 768 image by the pixel path
@@ -35,7 +37,9 @@ Image picture(int w, int h, Image::PixelComponentsCnt cnt) {
 
 void BM_Bare_TexImage(benchmark::State& state) {
     const Image img = picture(1024, 1024, Image::RGB);
+    ImageBench::IterationTimes times(state);
     for (auto _ : state) {
+        times.start();
         GLuint name;
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
@@ -43,15 +47,19 @@ void BM_Bare_TexImage(benchmark::State& state) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, 3, 1024, 1024, 0, GL_RGB, GL_UNSIGNED_BYTE, img.getBitmapPtr());
         glFinish();
+        times.stop();
         glDeleteTextures(1, &name);
     }
 }
 
 void BM_Image_Quicken(benchmark::State& state) {
     Image img = picture(1024, 1024, Image::RGB);
+    ImageBench::IterationTimes times(state);
     for (auto _ : state) {
+        times.start();
         img.quicken(true);
         glFinish();
+        times.stop();
         img.quicken(false);
     }
 }
@@ -95,8 +103,11 @@ void BM_Bare_RotatedQuads(benchmark::State& state) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, 4, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.getBitmapPtr());
+    ImageBench::IterationTimes times(state);
     for (auto _ : state) {
         canvas->clear(Color::gray, Canvas::BACK);
+        glFinish();
+        times.start();
         for (int k = 0; k < 100; ++k) {
             glPushMatrix();
             rotateFor(k);
@@ -117,6 +128,7 @@ void BM_Bare_RotatedQuads(benchmark::State& state) {
             glPopMatrix();
         }
         glFinish();
+        times.stop();
     }
     glDeleteTextures(1, &name);
 }
@@ -124,8 +136,11 @@ void BM_Bare_RotatedQuads(benchmark::State& state) {
 void BM_Image_RotatedDraws(benchmark::State& state) {
     Image img = picture(256, 256, Image::RGBA);
     img.quicken(true);
+    ImageBench::IterationTimes times(state);
     for (auto _ : state) {
         canvas->clear(Color::gray, Canvas::BACK);
+        glFinish();
+        times.start();
         for (int k = 0; k < 100; ++k) {
             glPushMatrix();
             rotateFor(k);
@@ -133,6 +148,7 @@ void BM_Image_RotatedDraws(benchmark::State& state) {
             glPopMatrix();
         }
         glFinish();
+        times.stop();
     }
 }
 
@@ -159,18 +175,24 @@ void BM_Image_DrawPixels(benchmark::State& state) {
 
 void BM_Bare_ReadPixels(benchmark::State& state) {
     std::vector<unsigned char> pixels(1024 * 768 * 3);
+    ImageBench::IterationTimes times(state);
     for (auto _ : state) {
+        times.start();
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
         benchmark::DoNotOptimize(pixels.data());
+        times.stop();
     }
 }
 
 void BM_Canvas_To(benchmark::State& state) {
     Image img(1024, 768, Image::RGB, Image::UBYTE);
+    ImageBench::IterationTimes times(state);
     for (auto _ : state) {
+        times.start();
         canvas->to(img, Rectangle(1024, 768));
         benchmark::DoNotOptimize(img.getBitmapPtr());
+        times.stop();
     }
 }
 
