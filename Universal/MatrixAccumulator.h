@@ -18,7 +18,8 @@ class Matrix;
 class MatrixAccumulator {
 public:
     // Accumulates into `target` (which must have storage). A `fresh` target is
-    // taken as all zeros: its old values are never read.
+    // taken as all zeros: its old values are never read, so it must not be
+    // among the operands.
     MatrixAccumulator(Matrix& target, bool fresh);
     ~MatrixAccumulator();
     MatrixAccumulator(const MatrixAccumulator&) = delete;
@@ -32,7 +33,7 @@ public:
     void mulElements(const Matrix& a, const Matrix& b, bool sign);  // +- a * b
     void powElements(const Matrix& a, double p, bool sign);    // +- a ^ p
 
-    // Keeps a temporary operand alive until the pending terms are applied.
+    // Keeps a temporary operand alive as long as the accumulator.
     const Matrix& keep(std::unique_ptr<Matrix> temporary);
 
     // Applies the pending terms and returns the target holding every term so far,
