@@ -405,6 +405,17 @@ TEST_F(InputTest, QueriesNeverAllocate) {
     EXPECT_GT(seen, 0);
 }
 
+TEST_F(InputTest, KeyHeldWhenTheListenerStartsIsPressedButNoNewPush) {
+    Input::stopListener();
+    hands.key(XK_b, true);
+    Input::startListener();
+    EXPECT_TRUE(Keyboard::get(Keyboard::B, Keyboard::pressed));
+    EXPECT_FALSE(Keyboard::get(Keyboard::B, Keyboard::pushed));
+    hands.key(XK_b, false);
+    settle();
+    EXPECT_TRUE(Keyboard::get(Keyboard::B, Keyboard::released));
+}
+
 TEST_F(InputTest, CodesOrStatesOutOfRangeAreArgumentErrors) {
     const auto expectError = [](auto call, const char* type, const char* message) {
         try {
