@@ -4,6 +4,7 @@
 
 #include <fovix.h>
 
+#include "AllocationCounter.h"
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
 
 #include <X11/extensions/XTest.h>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
-#include <new>
 #include <thread>
 
 using Fovix::Canvas;
@@ -23,23 +23,6 @@ using Fovix::Keyboard;
 using Fovix::Range;
 using Fovix::VariableMonitor_Console;
 using FovixTest::glPixel;
-
-// Every allocation through operator new on the thread that counts.
-namespace {
-thread_local bool countingAllocations = false;
-long allocations = 0;
-} // namespace
-
-// Kept out of line so that the compiler does not pair malloc and free across them.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (countingAllocations)
-        ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -372,12 +355,10 @@ TEST_F(ConsoleTest, AFrameAllocatesNothing) {
     hands.tap(XK_Down);
     settle();
 
-    allocations = 0;
-    countingAllocations = true;
+    FovixTest::startCountingAllocations();
     for (int frame = 0; frame < 100; ++frame)
         VariableMonitor_Console::process();
-    countingAllocations = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(FovixTest::stopCountingAllocations(), 0);
     EXPECT_EQ(i, 4);
     EXPECT_EQ(VariableMonitor_Console::getActive(), 1);
 }

@@ -5,6 +5,8 @@
 #include "Mouse.h"
 #include "Exception.h"
 
+#include "AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -15,25 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
-#include <new>
 #include <thread>
 
-// Counts the allocations made on a thread while it asks to.
-namespace {
-thread_local bool countingAllocations = false;
-thread_local int allocations = 0;
-} // namespace
-
-// Kept out of line so that the compiler does not pair malloc and free across them.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (countingAllocations)
-        ++allocations;
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 using Fovix::Input;
 using Fovix::Keyboard;
@@ -391,7 +376,7 @@ TEST_F(InputTest, QueriesNeverAllocate) {
     hands.key(XK_a, true);
     hands.button(1, true);
     settle();
-    countingAllocations = true;
+    FovixTest::startCountingAllocations();
     int seen = 0;
     for (int i = 0; i < 1000; ++i) {
         seen += Input::get(Keyboard::A, static_cast<Keyboard::KeyState>(i % 4));
@@ -400,8 +385,7 @@ TEST_F(InputTest, QueriesNeverAllocate) {
         seen += Keyboard::allReleased();
         Input::refresh();
     }
-    countingAllocations = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(FovixTest::stopCountingAllocations(), 0);
     EXPECT_GT(seen, 0);
 }
 
