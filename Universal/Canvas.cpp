@@ -102,6 +102,7 @@ void Canvas::resetCounters() {
     refreshInterval = 0;
     lastSwapEnd.update();
     lastSwapStart.update();
+    lastSwapReturn = lastSwapEnd;
     checkingFPS = false;
     checkStarted = false;
     showingFPS = false;
@@ -203,15 +204,24 @@ void Canvas::flip(int n) {
     const Clock now;
     lastFrameInterval = (now - lastSwapEnd).at_msec();
     lastSwapEnd = now;
+    lastSwapReturn = now;
     if (checkingFPS)
         countDroppedRefreshes(n, replacedFramePending);
 }
 
 // Keeps a frame requested for several refreshes on screen for that many refresh
 // intervals. A busy wait: it samples the clock at least once and never sleeps.
+// Counted from the start of the last swap alone, the wait would replace a frame
+// a refresh early whenever that swap missed its retrace and took effect one
+// refresh later; so it also lasts until n - 0.9 refresh intervals after the
+// last swap returned, which is when a swap locked to the retrace took effect.
 void Canvas::waitBeforeSwap() const {
     const double target = pendingFrames > 1 ? pendingFrames * refreshInterval : 0.1 * refreshInterval;
-    while ((Clock() - lastSwapStart).at_msec() < target) {
+    const double sinceReturn = (pendingFrames - 0.9) * refreshInterval;
+    for (;;) {
+        const Clock now;
+        if ((now - lastSwapStart).at_msec() >= target && (now - lastSwapReturn).at_msec() >= sinceReturn)
+            return;
     }
 }
 

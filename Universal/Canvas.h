@@ -284,6 +284,7 @@ private:
     Color barColor;
     Color barBackColor;
     std::unique_ptr<APICanvasProperties> api;
+    Clock lastSwapReturn;  // as lastSwapEnd, but not restamped by watchFPS
 };
 
 // Display-list names of the four filled unit discs, one per oval size class.

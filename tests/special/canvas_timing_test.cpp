@@ -18,6 +18,7 @@
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,8 @@ protected:
             failedFlipsBefore = canvas->FPSStatus.failedFlips;
             outcome = play(steps);
             counted.assign(outcome.counted.begin(), outcome.counted.end());
+            // Never replaced early, even after a frame that came late: no negative count.
+            EXPECT_GE(*std::min_element(counted.begin(), counted.end()), 0) << "attempt " << attempt;
             if (outcome.advances == advances && counted == outcome.skipped)
                 break;
         }
