@@ -93,6 +93,38 @@ TEST_F(CanvasDrawing, TheArrayFormsFillEachRectangleInItsColour)
     EXPECT_EQ(grid.pixelsOf(kBlue), pixelBlock(20, 0, 21, 1));
 }
 
+// The array forms draw exactly what single calls draw, in any colour (a
+// rasteriser's faster paths may round colour levels differently).
+TEST_F(CanvasDrawing, ManyColouredRectanglesMatchSingleCallsPixelForPixel)
+{
+    std::vector<Rectangle> rs;
+    std::vector<Color> cs;
+    for (int i = 0; i < 500; ++i) {
+        const double x = (i * 37) % 1000, y = (i * 53) % 740;
+        rs.push_back(box(x, y, x + 3 + i % 7, y + 2 + i % 5));
+        cs.push_back(Color((i % 17) / 16.3, (i % 11) / 10.7, (i % 5) / 4.1, 1));
+    }
+    for (int i = 0; i < 500; ++i)
+        canvas->rect(rs[i], cs[i]);
+    const PixelGrid singles = back();
+
+    canvas->clear(Color::black, Canvas::BACK);
+    canvas->rect(500, rs.data(), cs.data());
+    const PixelGrid array = back();
+    canvas->clear(Color::black, Canvas::BACK);
+    canvas->rect(0u, 500u, rs.data(), cs.data());
+    const PixelGrid range = back();
+
+    int differences = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            differences += (array.at(x, y) != singles.at(x, y)) + (range.at(x, y) != singles.at(x, y));
+    EXPECT_EQ(differences, 0);
+    GLint shading = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shading);
+    EXPECT_EQ(shading, GL_FLAT);
+}
+
 TEST_F(CanvasDrawing, ArrayFormsWithNoElementsDrawNothing)
 {
     const Rectangle rs[1] = {box(0, 0, 9, 9)};
