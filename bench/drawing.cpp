@@ -1,7 +1,10 @@
 // Drawing cost per frame on a real canvas: many small rectangles, many ovals,
 // a screen of text. Each frame is timed from the start of drawing to the end
 // of glFinish; the figure is the median of 200 frames, next to an empty frame
-// (clear only) measured in the same run. Run it on an X server:
+// (clear only) measured in the same run. The processor time the whole process
+// spent in the same interval (all threads: the software rasteriser draws in
+// threads of its own) is shown beside it: on a shared, busy machine the wall
+// time stretches while the processor time stays. Run it on an X server:
 //
 //   tests/support/xserver-run xvfb -- build/bench/drawing
 #include <fovix.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -22,21 +26,38 @@ namespace {
 
 constexpr int kFrames = 200;
 
-double medianFrameMilliseconds(Canvas& canvas, const std::function<void()>& draw)
+struct FrameTime {
+    double wall;       // milliseconds, median
+    double processor;  // milliseconds of processor time, median
+};
+
+double processorMilliseconds()
 {
-    std::vector<double> times;
-    times.reserve(kFrames);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+FrameTime medianFrameTime(Canvas& canvas, const std::function<void()>& draw)
+{
+    std::vector<double> wall, processor;
     for (int frame = 0; frame < kFrames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processorMilliseconds();
         canvas.clear(Canvas::BACK);
         draw();
         glFinish();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        processor.push_back(processorMilliseconds() - processorStart);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         canvas.flip(1);
     }
-    std::nth_element(times.begin(), times.begin() + kFrames / 2, times.end());
-    return times[kFrames / 2];
+    return {median(wall), median(processor)};
 }
 
 Color randomColor(std::mt19937& rng)
@@ -76,23 +97,24 @@ void run()
         for (int i = 0; i < 40; ++i)
             line += printable[pick(rng)];
 
-    const double empty = medianFrameMilliseconds(canvas, [] {});
-    const double rects = medianFrameMilliseconds(canvas, [&] {
+    const FrameTime empty = medianFrameTime(canvas, [] {});
+    const FrameTime rects = medianFrameTime(canvas, [&] {
         canvas.rect(static_cast<int>(squares.size()), squares.data(), squareColors.data());
     });
-    const double ovalFrame = medianFrameMilliseconds(canvas, [&] {
+    const FrameTime ovalFrame = medianFrameTime(canvas, [&] {
         for (std::size_t i = 0; i < ovals.size(); ++i)
             canvas.oval(ovals[i], ovalColors[i]);
     });
-    const double text = medianFrameMilliseconds(canvas, [&] {
+    const FrameTime text = medianFrameTime(canvas, [&] {
         for (std::size_t i = 0; i < lines.size(); ++i)
             canvas.msg(lines[i], 10, 20 + 14.0 * i, Color::white, 0, -1);
     });
 
-    std::printf("median frame time over %d frames (clear + drawing + glFinish), ms\n", kFrames);
-    std::printf("  %-36s %8.3f\n", "empty frame (baseline)", empty);
-    const auto report = [empty](const char* name, double ms) {
-        std::printf("  %-36s %8.3f   (%.3f above baseline)\n", name, ms, ms - empty);
+    std::printf("median per frame over %d frames (clear + drawing + glFinish), ms\n", kFrames);
+    std::printf("  %-36s %9s %9s %11s\n", "", "wall", "above", "processor");
+    std::printf("  %-36s %9.3f %9s %11.3f\n", "empty frame (baseline)", empty.wall, "", empty.processor);
+    const auto report = [empty](const char* name, const FrameTime& t) {
+        std::printf("  %-36s %9.3f %9.3f %11.3f\n", name, t.wall, t.wall - empty.wall, t.processor);
     };
     report("10,000 filled 4x4 rects, one call", rects);
     report("1,000 ovals 20x20", ovalFrame);
