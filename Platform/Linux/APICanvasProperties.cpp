@@ -1,5 +1,6 @@
 #include "APICanvasProperties.h"
 
+#include "APIImageProperties.h"
 #include "Exception.h"
 #include "GammaRamp.h"
 #include "VblankClock.h"
@@ -385,6 +386,7 @@ void APICanvasProperties::Session::createContext() {
     context = glXCreateContext(display, visual, nullptr, True);
     if (context)
         onGiveBack([this] {
+            APIImageProperties::contextDestroyed(context);  // its textures go with it
             XErrorTrap refusedContext(display);
             glXDestroyContext(display, context);
         });
