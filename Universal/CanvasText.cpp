@@ -128,6 +128,8 @@ std::string intText(long long v)
 {
     if (v > INT_MAX)
         v = INT_MAX;
+    if (v < INT_MIN)
+        v = INT_MIN;
     char text[16];
     std::snprintf(text, sizeof text, "%i", static_cast<int>(v));
     return text;
