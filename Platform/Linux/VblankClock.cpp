@@ -27,6 +27,10 @@ constexpr std::uint64_t rate_baseline = 30;     // vblanks
 constexpr double lead_margin = 500e3;           // ns
 constexpr double least_lead = 1e6;              // ns
 constexpr double most_lead = 0.25;
+// A swap that ends this little after its blank has made it: the grid lies at
+// the stamps' median, a little before the server's own vblank, and the frame
+// interval then stays within the canvas's 1 ms tolerance for late swaps.
+constexpr double miss_grace = 0.5e6;            // ns
 
 double monotonicNow() {
     timespec now;
@@ -182,12 +186,12 @@ void VblankClock::swapped() {
     swapDurations[nextSwap] = done - swapStart;
     nextSwap = (nextSwap + 1) % window_size;
     swapCount = std::min(swapCount + 1, window_size);
-    lead = std::clamp(kthOf(swapDurations, swapCount, std::max(0, swapCount - 2)) + lead_margin, least_lead,
+    lead = std::clamp(kthOf(swapDurations, swapCount, swapCount - 1) + lead_margin, least_lead,
                       most_lead * period);
 
     // A frame not in place by its vblank is shown from the next one, as a
     // retrace-locked swap that missed its blank completes at the next.
-    while (vblankTime(targetMsc) < done)
+    while (vblankTime(targetMsc) + miss_grace < done)
         ++targetMsc;
     waitUntil(vblankTime(targetMsc));
     hasSwapped = true;

@@ -23,7 +23,8 @@ namespace Fovix {
 // A software swap copies the frame, which takes time: it is started that long
 // before the blank (the second longest of the last 32 swaps, counted from their
 // planned start so that waking late counts too, plus a margin). A copy that
-// ends after its blank has missed it: the swap then ends at the next one.
+// ends after its blank (beyond a grace of 0.5 ms) has missed it: the swap then
+// ends at the next one.
 class VblankClock {
 public:
     // window: the window whose CRTC paces the swaps. nominalPeriod in nanoseconds.
