@@ -186,7 +186,7 @@ void VblankClock::swapped() {
     swapDurations[nextSwap] = done - swapStart;
     nextSwap = (nextSwap + 1) % window_size;
     swapCount = std::min(swapCount + 1, window_size);
-    lead = std::clamp(kthOf(swapDurations, swapCount, swapCount - 1) + lead_margin, least_lead,
+    lead = std::clamp(kthOf(swapDurations, swapCount, std::max(0, swapCount - 2)) + lead_margin, least_lead,
                       most_lead * period);
 
     // A frame not in place by its vblank is shown from the next one, as a
