@@ -78,7 +78,10 @@ void File::initialize() {
     STANDARD_PATH[USER_DOCUMENTS_ROOT].path = APIFileProperties::userDocumentsFolder(home);
     settingRoot_ = APIFileProperties::userConfigFolder(home);
     initialize_appname();
+#ifndef _WIN32
+    // On Windows the program stays in the directory it was started in.
     setCurrentDirectory(STANDARD_PATH[USER_DOCUMENTS].path, true);
+#endif
 }
 
 void File::initialize_appname() {
@@ -88,8 +91,12 @@ void File::initialize_appname() {
     const std::string appFolder = singleName(AppInfo::appname) + PATH_DEVIDER;
     STANDARD_PATH[USER_SETTING].path = settingRoot_ + appFolder;
     STANDARD_PATH[USER_DOCUMENTS].path = STANDARD_PATH[USER_DOCUMENTS_ROOT].path + appFolder;
-    if (AppInfo::appname == "Fovix" && !AppInfo::expname.empty())
+    if (AppInfo::appname == "Fovix" && !AppInfo::expname.empty()) {
         STANDARD_PATH[USER_SETTING].path += singleName(AppInfo::expname) + PATH_DEVIDER;
+#ifdef _WIN32
+        STANDARD_PATH[USER_DOCUMENTS].path += singleName(AppInfo::expname) + PATH_DEVIDER;
+#endif
+    }
 }
 
 std::string File::decodePath(const std::string& path) {
@@ -136,7 +143,10 @@ void File::setCurrentDirectory(const std::string& path, bool create) {
 
 void File::setCurrentDirectoryDefault() {
     initialize_appname();
+#ifndef _WIN32
+    // On Windows the program stays in the directory it was started in.
     setCurrentDirectory(STANDARD_PATH[USER_DOCUMENTS].path, true);
+#endif
 }
 
 } // namespace Fovix

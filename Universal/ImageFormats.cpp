@@ -12,6 +12,10 @@
 #include <typeinfo>
 #include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+#endif
 
 namespace Fovix {
 namespace IMAGE_FORMATS {
@@ -24,6 +28,25 @@ void IMAGE_FORMAT::readTargetMemoryAlignment(Image* image) {
 }
 
 namespace {
+
+#ifdef _WIN32
+const int temporary_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+const char* const path_separators = "/\\";
+#else
+const int temporary_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+const char* const path_separators = "/";
+#endif
+
+// Puts the finished file in place of `to`, replacing a file that is there.
+bool replaceFile(const std::string& from, const char* to) {
+#ifdef _WIN32
+    std::error_code error;  // std::rename does not replace on Windows
+    std::filesystem::rename(from, to, error);
+    return !error;
+#else
+    return std::rename(from.c_str(), to) == 0;
+#endif
+}
 
 // The functions below hold the setjmp frames for libpng's errors. They hold no
 // object with a destructor and read nothing written after setjmp once a jump
@@ -201,11 +224,12 @@ void PNG_BRIDGE::openTemporaryBeside(const std::string& path) {
         return;
     // A short hidden name in the same folder, so that the rename cannot cross
     // file systems and a long file name cannot make it too long.
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const size_t separator = path.find_last_of(path_separators);
+    const std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
     const std::string stem = folder + ".fovix-save-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(attempt) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), temporary_file_flags, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd >= 0) {
@@ -233,7 +257,7 @@ void PNG_BRIDGE::save(const char* path, Image* image) {
     opened = false;
     if (!flushed || !closed)
         failWriting();
-    if (std::rename(temporaryPath.c_str(), path) != 0)
+    if (!replaceFile(temporaryPath, path))
         throw Exception(typeid(*this), "FILE ACCESS ERROR", "Failed to open the requested file.");
     temporaryPath.clear();
 }

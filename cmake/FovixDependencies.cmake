@@ -2,9 +2,14 @@
 # installed FovixConfig.cmake, so a consumer finds exactly what we built with.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)  # programs are linked whole, without DLLs beside them
+endif()
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
-pkg_check_modules(FOVIX_OPENBLAS REQUIRED IMPORTED_TARGET openblas)
+if(NOT WIN32)
+  pkg_check_modules(FOVIX_OPENBLAS REQUIRED IMPORTED_TARGET openblas)
+endif()
 
 find_path(FOVIX_DSFMT_INCLUDE_DIR dSFMT.h REQUIRED)
 find_library(FOVIX_DSFMT_LIBRARY NAMES dSFMT-19937 REQUIRED)
@@ -17,7 +22,23 @@ if(NOT TARGET Fovix::dSFMT)
 endif()
 
 set(FOVIX_PUBLIC_LIBS Threads::Threads)
-set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Fovix::dSFMT PkgConfig::FOVIX_OPENBLAS)
+set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Fovix::dSFMT)
+
+if(WIN32)
+  # Windows: Win32, GDI and WGL. The matrix product uses the plain kernel of the
+  # platform folder (no MinGW build of a BLAS). NOMINMAX keeps std::min and
+  # std::max usable next to <windows.h>, which <GL/gl.h> includes there.
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+  if(NOT TARGET Fovix::win32)
+    add_library(Fovix::win32 INTERFACE IMPORTED)
+    set_target_properties(Fovix::win32 PROPERTIES
+      INTERFACE_COMPILE_DEFINITIONS "NOMINMAX"
+      INTERFACE_LINK_LIBRARIES "gdi32;user32;advapi32")
+  endif()
+  list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL Fovix::win32)
+else()
+  list(APPEND FOVIX_PRIVATE_LIBS PkgConfig::FOVIX_OPENBLAS)
+endif()
 
 if(NOT WIN32)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)

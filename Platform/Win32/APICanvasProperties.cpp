@@ -1,0 +1,264 @@
+#include "APICanvasProperties.h"
+
+#include "APIApplicationProperties.h"
+#include "APIImageProperties.h"
+#include "Exception.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <typeinfo>
+
+namespace Fovix {
+
+namespace {
+
+const char* const api_error = "API ERROR";
+const char* const gamma_error = "Gamma Table Error";
+const char* const gamma_refused = "Failed to set color calibration table for the video renderer.";
+const char* const window_title = "Fovix Window";
+
+[[noreturn]] void fail(const char* title, const char* message) {
+    throw Exception(typeid(APICanvasProperties), title, message);
+}
+
+WORD rampEntry(double level) {
+    return static_cast<WORD>(std::lround(65535.0 * level));
+}
+
+} // namespace
+
+APICanvasProperties::APICanvasProperties() {
+    std::memset(&windowClass, 0, sizeof windowClass);
+    std::memset(&switchMode, 0, sizeof switchMode);
+    std::memset(&currentMode, 0, sizeof currentMode);
+    std::memset(savedGamma, 0, sizeof savedGamma);
+}
+
+APICanvasProperties::~APICanvasProperties() {
+    destroyCanvasInstance();
+}
+
+double APICanvasProperties::refreshRateOf(int reported) {
+    return reported <= 1 ? 60.0 : static_cast<double>(reported);
+}
+
+void APICanvasProperties::readCurrentMode() {
+    std::memset(&switchMode, 0, sizeof switchMode);
+    std::memset(&currentMode, 0, sizeof currentMode);
+    currentMode.dmSize = sizeof currentMode;
+    HDC screen = GetDC(nullptr);
+    currentMode.dmPelsWidth = GetDeviceCaps(screen, HORZRES);
+    currentMode.dmPelsHeight = GetDeviceCaps(screen, VERTRES);
+    currentMode.dmBitsPerPel = GetDeviceCaps(screen, BITSPIXEL);
+    currentMode.dmDisplayFrequency = GetDeviceCaps(screen, VREFRESH);
+    currentMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+    ReleaseDC(nullptr, screen);
+}
+
+void APICanvasProperties::generateCanvasInstance() {
+    if (active)
+        return;
+    readCurrentMode();
+    switchMode = currentMode;
+    takeOver(false);
+}
+
+void APICanvasProperties::generateCanvasInstance(int width, int height, int colorDepth,
+                                                 double refreshRate) {
+    if (active)
+        return;
+    readCurrentMode();
+    if (!(width > 0 && height > 0 && colorDepth > 0 && refreshRate >= 0 && refreshRate < 1e6))
+        fail(api_error, "API Error (Failed to switch display mode)");
+    switchMode.dmSize = sizeof switchMode;
+    switchMode.dmPelsWidth = static_cast<DWORD>(width);
+    switchMode.dmPelsHeight = static_cast<DWORD>(height);
+    switchMode.dmBitsPerPel = static_cast<DWORD>(colorDepth);
+    switchMode.dmDisplayFrequency = static_cast<DWORD>(std::lround(refreshRate));
+    switchMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+    takeOver(true);
+    this->refreshRate = refreshRate;
+}
+
+// Each step that fails gives back what the earlier ones took, so a failed
+// take-over leaves the display as it was.
+void APICanvasProperties::takeOver(bool switchRequested) {
+    registerWindowClass();
+    if (ChangeDisplaySettingsA(&switchMode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL)
+        fail(api_error, "API Error (Failed to switch display mode)");
+    modeSwitched = switchRequested;
+    width = static_cast<int>(switchMode.dmPelsWidth);
+    height = static_cast<int>(switchMode.dmPelsHeight);
+    colorDepth = static_cast<int>(switchMode.dmBitsPerPel);
+    refreshRate = refreshRateOf(static_cast<int>(switchMode.dmDisplayFrequency));
+    ShowCursor(FALSE);
+    cursorHidden = true;
+    try {
+        createWindow();
+        createContext();
+    } catch (const Exception&) {
+        giveBack();
+        throw;
+    }
+    active = true;
+    gammaState = GAMMA_NONE;
+    gammaSaved = false;
+
+    MSG pending;
+    PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE);
+    ShowWindow(window, APIApplicationProperties::startupinfo.showCommand);
+}
+
+// A class registered by an earlier canvas of this process stays registered;
+// registering it again is refused, and that refusal is ignored.
+void APICanvasProperties::registerWindowClass() {
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_GLOBALCLASS;
+    windowClass.lpfnWndProc = &APIApplicationProperties::windowProcedure;
+    windowClass.hInstance = APIApplicationProperties::startupinfo.hInstance;
+    windowClass.lpszMenuName = "Fovix Window";
+    windowClass.lpszClassName = APIApplicationProperties::startupinfo.windowClassName;
+    RegisterClassExA(&windowClass);
+}
+
+void APICanvasProperties::createWindow() {
+    window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW,
+                             APIApplicationProperties::startupinfo.windowClassName, window_title,
+                             WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                             nullptr, nullptr, APIApplicationProperties::startupinfo.hInstance, nullptr);
+    if (!window)
+        fail(api_error, "Failed to regist main window.");
+}
+
+void APICanvasProperties::createContext() {
+    deviceContext = GetDC(window);
+    PIXELFORMATDESCRIPTOR format;
+    std::memset(&format, 0, sizeof format);
+    format.nSize = sizeof format;
+    format.nVersion = 2;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE |
+                     PFD_GENERIC_ACCELERATED;
+    format.iPixelType = PFD_TYPE_RGBA;
+    const BYTE depth = static_cast<BYTE>(switchMode.dmBitsPerPel);
+    format.cColorBits = depth;
+    format.cRedBits = format.cGreenBits = format.cBlueBits = format.cAlphaBits = depth / 4;
+    format.cDepthBits = 32;
+    format.cStencilBits = 1;
+    format.cAuxBuffers = 4;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int chosen = ChoosePixelFormat(deviceContext, &format);
+    if (!SetPixelFormat(deviceContext, chosen, &format))
+        fail(api_error, "API Error (Failed to set pixel format).");
+    glContext = wglCreateContext(deviceContext);
+    if (!glContext)
+        fail(api_error, "API Error (Failed to set OpenGL context).");
+    if (!wglMakeCurrent(deviceContext, glContext))
+        fail(api_error, "API Error (Failed to set OpenGL context).");
+}
+
+void APICanvasProperties::flip() {
+    SwapBuffers(deviceContext);
+}
+
+void APICanvasProperties::saveGammaValue() {
+    if (!active || gammaState != GAMMA_NONE)
+        return;
+    gammaSaved = GetDeviceGammaRamp(deviceContext, savedGamma) != 0;
+}
+
+void APICanvasProperties::loadGammaRamp(WORD* ramp) {
+    saveGammaValue();
+    if (!gammaSaved)
+        fail(api_error, gamma_refused);  // without the display's own ramp there is no way back
+    if (SetDeviceGammaRamp(deviceContext, ramp)) {
+        gammaError = 0;
+        return;
+    }
+    const DWORD error = GetLastError();
+    gammaError = error ? static_cast<int>(error) : -1;
+    fail(api_error, gamma_refused);
+}
+
+void APICanvasProperties::setGammaValue(double r, double g, double b) {
+    if (!active)
+        return;
+    const double gamma[3] = {r, g, b};
+    for (double value : gamma)
+        if (!(value > 0) || !std::isfinite(value))
+            fail(gamma_error, "Out of Range");
+    WORD ramp[3 * 256];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            ramp[c * 256 + i] = rampEntry(std::pow(i / 255.0, 1.0 / gamma[c]));
+    loadGammaRamp(ramp);
+    gammaState = GAMMA_VALUE;
+}
+
+void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
+                                        const std::vector<double>& b) {
+    const std::vector<double>* tables[3] = {&r, &g, &b};
+    for (const std::vector<double>* table : tables)
+        if (table->size() != 256)
+            fail(gamma_error, "Table size is out of order (not 256).");
+    if (!active)
+        return;
+    for (const std::vector<double>* table : tables)
+        for (double value : *table)
+            if (!(value >= 0 && value <= 1))
+                fail(gamma_error, "Out of Range");
+    WORD ramp[3 * 256];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            ramp[c * 256 + i] = rampEntry((*tables[c])[i]);
+    loadGammaRamp(ramp);
+    gammaState = GAMMA_TABLE;
+}
+
+void APICanvasProperties::destroyGammaSettings() {
+    if (!active || (gammaState != GAMMA_VALUE && gammaState != GAMMA_TABLE))
+        return;
+    SetDeviceGammaRamp(deviceContext, savedGamma);
+    gammaState = GAMMA_NONE;
+}
+
+void APICanvasProperties::destroyCanvasInstance() {
+    if (!active)
+        return;
+    destroyGammaSettings();
+    giveBack();
+    active = false;
+}
+
+// The context, the window, the display mode and the pointer, in reverse order
+// of taking; what was never taken is skipped.
+void APICanvasProperties::giveBack() {
+    if (glContext) {
+        APIImageProperties::contextDestroyed(glContext);
+        if (wglGetCurrentContext() == glContext)
+            wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(glContext);
+        glContext = nullptr;
+    }
+    if (deviceContext) {
+        ReleaseDC(window, deviceContext);
+        deviceContext = nullptr;
+    }
+    if (window) {
+        APIApplicationProperties::markGivenBack(window);
+        DestroyWindow(window);
+        window = nullptr;
+    }
+    if (modeSwitched) {
+        ChangeDisplaySettingsA(nullptr, 0);
+        modeSwitched = false;
+    }
+    if (cursorHidden) {
+        ShowCursor(TRUE);
+        cursorHidden = false;
+    }
+}
+
+} // namespace Fovix

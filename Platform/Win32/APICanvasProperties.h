@@ -1,0 +1,103 @@
+#ifndef FOVIX_API_CANVAS_PROPERTIES_H
+#define FOVIX_API_CANVAS_PROPERTIES_H
+
+#include "Win32.h"
+
+#include <vector>
+
+namespace Fovix {
+
+// Binds one Canvas to the main display of Windows: a top-most pop-up window
+// over the whole screen (class "FovixWindow"), a double-buffered OpenGL
+// context made with WGL and current on the calling thread, SwapBuffers per
+// flip, and the display's 3 x 256 gamma ramp (Get/SetDeviceGammaRamp).
+//
+// Take-over in the current mode reads the mode from the screen's device
+// context; take-over in a requested mode switches the display to exactly that
+// mode first (ChangeDisplaySettingsA with CDS_FULLSCREEN, a temporary change)
+// and switches it back when the canvas is released. A device that reports its
+// refresh rate as 0 or 1 (its "default" rate) is taken to run at 60 Hz.
+//
+// Gamma: a value g loads entry i = 65535 x (i / 255)^(1 / g) in each channel; a
+// table t loads entry i = 65535 x t[i]. The display's own ramp is saved before
+// the first change and loaded back by destroyGammaSettings and at give-back. A
+// display that cannot report or load a ramp refuses with "API ERROR", so that
+// colour calibration falls back to software.
+class APICanvasProperties {
+public:
+    enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
+
+    APICanvasProperties();  // touches no device
+    ~APICanvasProperties();  // destroyCanvasInstance()
+
+    APICanvasProperties(const APICanvasProperties&) = delete;
+    APICanvasProperties& operator=(const APICanvasProperties&) = delete;
+
+    // Takes over the main display in its current mode.
+    void generateCanvasInstance();
+    // Switches the main display to the mode of exactly this size, depth and
+    // rate, then takes it over; refreshRate is then the requested value. A
+    // switch the system refuses throws "API ERROR" / "API Error (Failed to
+    // switch display mode)".
+    void generateCanvasInstance(int width, int height, int colorDepth, double refreshRate);
+
+    // SwapBuffers.
+    void flip();
+
+    // Saves the display's own gamma ramp, once, before the first change.
+    void saveGammaValue();
+    // Loads value^(1 / gamma) per channel. A gamma that is not a positive
+    // number throws "Gamma Table Error" / "Out of Range".
+    void setGammaValue(double r, double g, double b);
+    // Loads three 256-entry tables (output 0-1 for input level i of 255). Other
+    // sizes throw "Gamma Table Error" / "Table size is out of order (not 256)."
+    // (also on an inactive instance); entries outside 0-1 throw "Out of Range".
+    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
+                       const std::vector<double>& b);
+    // Puts back the ramp saved by saveGammaValue.
+    void destroyGammaSettings();
+
+    // Gives everything back; nothing on an inactive instance.
+    void destroyCanvasInstance();
+
+    bool isActive() const { return active; }
+    int getGammaState() const { return gammaState; }
+    HWND getWindow() const { return window; }
+
+    // The refresh rate a device's VREFRESH or dmDisplayFrequency stands for.
+    static double refreshRateOf(int reported);
+
+    WNDCLASSEXA windowClass;
+    HDC deviceContext = nullptr;
+    HWND window = nullptr;
+    HGLRC glContext = nullptr;
+    DEVMODEA switchMode;
+    DEVMODEA currentMode;
+    bool active = false;
+    WORD savedGamma[3 * 256];
+    int gammaState = GAMMA_NONE;
+    int gammaError = 0;
+
+    // Filled by a take-over.
+    int width = 0;
+    int height = 0;
+    int colorDepth = 0;     // bits per pixel
+    double refreshRate = 0;  // Hz
+
+private:
+    void readCurrentMode();
+    void takeOver(bool switchRequested);
+    void registerWindowClass();
+    void createWindow();
+    void createContext();
+    void loadGammaRamp(WORD* ramp);
+    void giveBack();
+
+    bool modeSwitched = false;  // the display runs in a requested mode
+    bool gammaSaved = false;    // savedGamma holds the display's own ramp
+    bool cursorHidden = false;
+};
+
+} // namespace Fovix
+
+#endif

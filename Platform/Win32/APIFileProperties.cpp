@@ -1,0 +1,133 @@
+#include "APIFileProperties.h"
+
+#include "Exception.h"
+#include "Win32.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace Fovix {
+
+namespace {
+
+const char* const shell_folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+std::string withTrailingBackslash(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+// An environment variable, or "" when it is unset.
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string expandEnvironmentReferences(const std::string& text) {
+    const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+    if (needed == 0)
+        return text;
+    std::vector<char> expanded(needed + 1);
+    if (ExpandEnvironmentStringsA(text.c_str(), expanded.data(), needed + 1) == 0)
+        return text;
+    return expanded.data();
+}
+
+class RegistryKey {
+public:
+    explicit RegistryKey(const char* path) {
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            key = nullptr;
+    }
+    ~RegistryKey() {
+        if (key)
+            RegCloseKey(key);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    bool isOpen() const { return key != nullptr; }
+
+    // A string value, references expanded; false when there is none.
+    bool text(const char* name, std::string& value) const {
+        DWORD type = 0, size = 0;
+        if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            return false;
+        std::vector<char> data(size + 1, '\0');
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+            ERROR_SUCCESS)
+            return false;
+        value = data.data();
+        if (type == REG_EXPAND_SZ || value.find('%') != std::string::npos)
+            value = expandEnvironmentReferences(value);
+        return !value.empty();
+    }
+
+private:
+    HKEY key = nullptr;
+};
+
+} // namespace
+
+std::string APIFileProperties::applicationFolder() {
+    std::vector<char> name(1024);
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0)
+            return "";
+        if (length < name.size())
+            break;
+        name.resize(name.size() * 2);
+    }
+    const std::string path = name.data();
+    const size_t last = path.find_last_of('\\');
+    return last == std::string::npos ? "" : path.substr(0, last + 1);
+}
+
+std::string APIFileProperties::userHomeFolder() {
+    std::string home = environment("USERPROFILE");
+    if (home.empty() && !environment("HOMEPATH").empty())
+        home = environment("HOMEDRIVE") + environment("HOMEPATH");
+    return withTrailingBackslash(home);
+}
+
+std::string APIFileProperties::userDocumentsFolder(const std::string& home) {
+    RegistryKey key(shell_folders);
+    if (!key.isOpen())
+        throw Exception("Failed to get user home path.");
+    std::string folder;
+    if (!key.text("Personal", folder))
+        return home.empty() ? "" : home + "Documents\\";
+    return withTrailingBackslash(folder);
+}
+
+std::string APIFileProperties::userConfigFolder(const std::string& home) {
+    const std::string appdata = environment("APPDATA");
+    if (!appdata.empty())
+        return withTrailingBackslash(appdata);
+    return home.empty() ? "" : home + "AppData\\Roaming\\";
+}
+
+bool APIFileProperties::currentDirectory(std::string& path) {
+    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    if (needed == 0)
+        return false;
+    std::vector<char> buffer(needed + 1);
+    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0 || length >= buffer.size())
+        return false;
+    path.assign(buffer.data(), length);
+    return true;
+}
+
+bool APIFileProperties::changeDirectory(const std::string& path) {
+    return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+bool APIFileProperties::createPrivateDirectory(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+} // namespace Fovix

@@ -1,0 +1,35 @@
+// A Fovix program whose fovix_main ends in the way its command line names:
+//   return     returns normally
+//   exception  throws an Exception raised on behalf of a canvas
+//   message    throws an Exception built from a message alone
+//   text       throws a character string
+//   std        throws a standard-library exception
+//   canvas     sets up a canvas, then throws an Exception
+#include <fovix.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+using namespace Fovix;
+
+void fovix_main() {
+    const std::string command = GetCommandLineA();
+    const std::string kind = command.substr(command.find_last_of(' ') + 1);
+    if (kind == "exception")
+        throw Exception(typeid(Canvas), "ARGUMENT ERROR", "frame duration must be more than zero.");
+    if (kind == "message")
+        throw Exception("only a message");
+    if (kind == "text")
+        throw "a plain text";
+    if (kind == "std")
+        throw std::runtime_error("a runtime error");
+    if (kind == "canvas") {
+        Canvas canvas(Canvas::FULLSCREEN);
+        canvas.flip(1);
+        throw Exception(typeid(canvas), "TEST ERROR", "thrown while a canvas was set up.");
+    }
+}

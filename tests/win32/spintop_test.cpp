@@ -1,0 +1,88 @@
+// Spintop.exe under wine on the dummy X server: grey screen, white instruction,
+// the disk turning as the pointer says, and Escape ending it with status 0.
+#include "WinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+using namespace FovixWinTest;
+
+namespace {
+
+// A path of the build as wine's Windows programs see it.
+std::string windowsPath(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return "Z:" + path;
+}
+
+const int center_x = 512, center_y = 384;
+
+bool isGrey(const std::uint8_t* p) { return p[0] == 128 && p[1] == 128 && p[2] == 128; }
+bool isWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+
+int countWhite(const Screenshot& shot, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += isWhite(shot.at(x, y));
+    return count;
+}
+
+// Pixels that differ between two pictures inside the disk's square.
+int changedInDisk(const Screenshot& a, const Screenshot& b) {
+    int count = 0;
+    for (int y = center_y - 150; y < center_y + 150; ++y)
+        for (int x = center_x - 150; x < center_x + 150; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (a.at(x, y)[c] != b.at(x, y)[c]) {
+                    ++count;
+                    break;
+                }
+    return count;
+}
+
+} // namespace
+
+TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
+    const std::string exe = windowsPath(FOVIX_SPINTOP_EXE);
+    const std::string folder = exe.substr(0, exe.find_last_of('\\') + 1);
+    SetCursorPos(center_x + 200, center_y);  // the disk turns clockwise
+    RunningProgram spintop(exe, "", folder);
+    ASSERT_TRUE(spintop.running());
+    ASSERT_TRUE(waitForWindow("FovixWindow", 30));
+    Sleep(1500);
+
+    const Screenshot first = captureScreen();
+    ASSERT_EQ(first.width, 1024);
+    ASSERT_EQ(first.height, 768);
+    for (auto corner : {std::make_pair(2, 2), std::make_pair(1021, 2), std::make_pair(2, 765),
+                        std::make_pair(1021, 765), std::make_pair(60, 300)})
+        EXPECT_TRUE(isGrey(first.at(corner.first, corner.second)))
+            << "(" << corner.first << ", " << corner.second << ")";
+    // The instruction: white text starting at (100, 100), nothing white elsewhere near it.
+    EXPECT_GT(countWhite(first, 100, 90, 400, 115), 100);
+    EXPECT_EQ(countWhite(first, 0, 0, 1024, 80), 0);
+    // The disk: its hub is black, its sectors coloured, all within its square.
+    const std::uint8_t* hub = first.at(center_x, center_y);
+    EXPECT_LT(hub[0] + hub[1] + hub[2], 60);
+    int coloured = 0;
+    for (int y = center_y - 150; y < center_y + 150; ++y)
+        for (int x = center_x - 150; x < center_x + 150; ++x)
+            coloured += !isGrey(first.at(x, y));
+    EXPECT_GT(coloured, 30000);
+
+    Sleep(300);
+    const Screenshot later = captureScreen();
+    EXPECT_GT(changedInDisk(first, later), 1000);  // it turned
+
+    tapKey(VK_ESCAPE);
+    unsigned long status = 99;
+    ASSERT_TRUE(spintop.wait(20, status)) << "Spintop did not end after Escape";
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(FindWindowA("FovixWindow", nullptr), nullptr);
+}

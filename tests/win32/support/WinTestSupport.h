@@ -1,0 +1,66 @@
+#ifndef FOVIX_WIN_TEST_SUPPORT_H
+#define FOVIX_WIN_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Helpers for the Windows tests, which run under wine on an X server that they
+// share one after the other.
+namespace FovixWinTest {
+
+struct ProcessResult {
+    std::string output;       // standard output
+    unsigned long exitCode = 0;
+    bool timedOut = false;    // ended by the test after the time-out
+};
+
+// Starts `program` with the command line `arguments`, collects its standard
+// output, and waits at most `timeoutSeconds` (then ends it with status 99).
+ProcessResult runProgram(const std::string& program, const std::string& arguments = "",
+                         double timeoutSeconds = 30);
+
+// A started program that runs beside the test; ended by its destructor.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::string& arguments,
+                   const std::string& folder = "");
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Waits for the program to end; false after `timeoutSeconds`.
+    bool wait(double timeoutSeconds, unsigned long& exitCode);
+    bool running() const;
+
+private:
+    void* process = nullptr;
+    void* thread = nullptr;
+};
+
+// A program of the Windows tests, built beside the running test executable.
+std::string testProgram(const std::string& name);
+// The folder of the running executable, with a trailing backslash.
+std::string ownFolder();
+
+// The screen as the X server shows it, 8-bit RGB, rows top first.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+Screenshot captureScreen();
+
+// Keys and buttons through the system's input queue (SendInput).
+void sendKey(int virtualKey, bool down);
+void tapKey(int virtualKey);
+
+// Waits until a top-level window of `className` exists; false after the time-out.
+bool waitForWindow(const char* className, double timeoutSeconds);
+
+} // namespace FovixWinTest
+
+#endif
