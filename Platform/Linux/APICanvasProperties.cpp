@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,13 @@ void APICanvasProperties::generateCanvasInstance(int width, int height, int colo
     takeOver(&requested);
 }
 
+// Mesa's software renderer frees megabytes of vertex memory at the end of a
+// frame and maps them again on the next one; keeping freed memory in the
+// process spares those page faults on the per-frame path.
+static void keepFreedMemoryForFrames() {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 void APICanvasProperties::takeOver(const Mode* requested) {
     destroyCanvasInstance();
     auto taken = std::make_unique<Session>();
@@ -476,6 +484,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     refreshRate = session->refreshRate;
     gammaState = GAMMA_NONE;
     active = true;
+    keepFreedMemoryForFrames();
 }
 
 void APICanvasProperties::flip() {
