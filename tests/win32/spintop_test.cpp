@@ -55,9 +55,13 @@ TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
     RunningProgram spintop(exe, "", folder);
     ASSERT_TRUE(spintop.running());
     ASSERT_TRUE(waitForWindow("FovixWindow", 30));
-    Sleep(1500);
+    // The first frames with the instruction (a slow machine takes a while).
+    Screenshot first = captureScreen();
+    for (int i = 0; i < 100 && countWhite(first, 100, 90, 400, 115) == 0; ++i) {
+        Sleep(100);
+        first = captureScreen();
+    }
 
-    const Screenshot first = captureScreen();
     ASSERT_EQ(first.width, 1024);
     ASSERT_EQ(first.height, 768);
     for (auto corner : {std::make_pair(2, 2), std::make_pair(1021, 2), std::make_pair(2, 765),
@@ -76,9 +80,13 @@ TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
             coloured += !isGrey(first.at(x, y));
     EXPECT_GT(coloured, 30000);
 
-    Sleep(300);
-    const Screenshot later = captureScreen();
-    EXPECT_GT(changedInDisk(first, later), 1000);  // it turned
+    // It turns: a later frame shows the disk at another angle.
+    int changed = 0;
+    for (int i = 0; i < 100 && changed <= 1000; ++i) {
+        Sleep(100);
+        changed = changedInDisk(first, captureScreen());
+    }
+    EXPECT_GT(changed, 1000);
 
     tapKey(VK_ESCAPE);
     unsigned long status = 99;
