@@ -60,6 +60,12 @@ std::vector<double> powerTable(double gamma) {
     return table;
 }
 
+bool pointerShown() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING);
+}
+
 int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
@@ -85,9 +91,11 @@ TEST(CanvasTakeOver, CoversTheScreenInItsCurrentMode) {
         EXPECT_EQ(area.right - area.left, 1024);
         EXPECT_EQ(area.bottom - area.top, 768);
         EXPECT_NE(wglGetCurrentContext(), nullptr);
+        EXPECT_FALSE(pointerShown());
     }
     EXPECT_EQ(FindWindowA("FovixWindow", nullptr), nullptr);
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_TRUE(pointerShown());
 }
 
 TEST(CanvasTakeOver, ASecondCanvasAfterTheFirstComesUp) {
