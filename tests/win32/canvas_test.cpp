@@ -383,3 +383,38 @@ TEST(PowerOfTwoTexture, RequickeningRefreshesThePicture) {
     EXPECT_EQ(seen.g, 255);
     EXPECT_EQ(seen.b, 255);
 }
+
+// The texture holds the image's own bytes: under software calibration the
+// stored (already calibrated) values are not calibrated a second time, so the
+// textured picture equals the copied one.
+TEST(PowerOfTwoTexture, SoftwareCalibrationIsNotAppliedTwice) {
+    struct SoftwareGamma {
+        SoftwareGamma() {
+            Color::forceSoftwareCalibration(true);
+            Color::setGammaValue(2.2, 2.2, 2.2);
+        }
+        ~SoftwareGamma() {
+            Color::setGammaValue(1, 1, 1);
+            Color::forceSoftwareCalibration(false);
+        }
+    };
+    Canvas canvas(Canvas::FULLSCREEN);
+    const SoftwareGamma calibrated;
+    Image image = patternImage(40, 30);
+
+    canvas.clear(Color::black, Canvas::BACK);
+    canvas.drawImage(image, 0, 0);  // copied pixels
+    const std::vector<unsigned char> copied = readBackBuffer(1024, 768);
+    image.quicken(true);
+    canvas.clear(Color::black, Canvas::BACK);
+    canvas.drawImage(image, 0, 0);  // textured quad
+    const std::vector<unsigned char> textured = readBackBuffer(1024, 768);
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Rgb a = pixelAt(copied, 1024, x, y), b = pixelAt(textured, 1024, x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(pixelAt(copied, 1024, 20, 10).r, 20 % 251);  // the calibration did act on the bytes
+}
