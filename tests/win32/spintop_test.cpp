@@ -46,6 +46,25 @@ int changedInDisk(const Screenshot& a, const Screenshot& b) {
     return count;
 }
 
+struct Shown {
+    bool canvas = false;
+    std::string report;  // the text of Spintop's error report, answered
+};
+
+// Waits for Spintop's canvas window, or for the message box of its error
+// report, which the test answers so that nothing waits for a person.
+Shown waitForCanvasOrReport() {
+    Shown shown;
+    for (int i = 0; i < 300; ++i) {
+        shown.report = answerMessageBoxOf("Fovix Notification");
+        shown.canvas = FindWindowA("FovixWindow", nullptr) != nullptr;
+        if (shown.canvas || !shown.report.empty())
+            break;
+        Sleep(100);
+    }
+    return shown;
+}
+
 } // namespace
 
 TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
@@ -54,7 +73,9 @@ TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
     SetCursorPos(center_x + 200, center_y);  // the disk turns clockwise
     RunningProgram spintop(exe, "", folder);
     ASSERT_TRUE(spintop.running());
-    ASSERT_TRUE(waitForWindow("FovixWindow", 30));
+    const Shown shown = waitForCanvasOrReport();
+    ASSERT_EQ(shown.report, "") << "Spintop reported an error";
+    ASSERT_TRUE(shown.canvas);
     // The first frames with the instruction (a slow machine takes a while).
     Screenshot first = captureScreen();
     for (int i = 0; i < 100 && countWhite(first, 100, 90, 400, 115) == 0; ++i) {
@@ -93,4 +114,26 @@ TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
     ASSERT_TRUE(spintop.wait(20, status)) << "Spintop did not end after Escape";
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(FindWindowA("FovixWindow", nullptr), nullptr);
+}
+
+TEST(Spintop, WithoutItsPictureReportsTheErrorAndEnds) {
+    char temporary[MAX_PATH] = "";
+    GetTempPathA(sizeof temporary, temporary);
+    const std::string folder = std::string(temporary) + "fovix-spintop-alone\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string exe = folder + "Spintop.exe";
+    ASSERT_TRUE(CopyFileA(windowsPath(FOVIX_SPINTOP_EXE).c_str(), exe.c_str(), FALSE));
+    unsigned long status = 99;
+    {
+        RunningProgram spintop(exe, "", folder);
+        std::string report;
+        for (int i = 0; i < 300 && report.empty(); ++i, Sleep(100))
+            report = answerMessageBoxOf("Fovix Notification");
+        EXPECT_NE(report.find("Failed to open the requested file."), std::string::npos) << report;
+        ASSERT_TRUE(spintop.wait(20, status));
+    }
+    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(FindWindowA("FovixWindow", nullptr), nullptr);
+    DeleteFileA(exe.c_str());
+    RemoveDirectoryA(folder.c_str());
 }

@@ -170,4 +170,14 @@ bool waitForWindow(const char* className, double timeoutSeconds) {
     return true;
 }
 
+std::string answerMessageBoxOf(const char* caption) {
+    HWND box = FindWindowA("#32770", caption);
+    if (!box)
+        return "";
+    char text[4096] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return text[0] ? text : "(a message box)";
+}
+
 } // namespace FovixWinTest

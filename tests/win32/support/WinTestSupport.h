@@ -61,6 +61,10 @@ void tapKey(int virtualKey);
 // Waits until a top-level window of `className` exists; false after the time-out.
 bool waitForWindow(const char* className, double timeoutSeconds);
 
+// A message box with this caption shown by another program: its text, and
+// the box answered with OK; "" when there is none.
+std::string answerMessageBoxOf(const char* caption);
+
 } // namespace FovixWinTest
 
 #endif
