@@ -5,7 +5,7 @@
 // of normal priority wakes milliseconds late and makes frames late for real.
 // Even so a stall of a shared machine can make a frame late for real (the
 // server's counter then shows it too) or delay the reading of that counter:
-// such a run is played again, three attempts at most. The run that counts must
+// such a run is played again (three attempts, twelve for the long run). The run that counts must
 // show the expected vblanks, and each of its flips must count exactly the
 // refreshes the server skipped.
 //
@@ -82,11 +82,12 @@ protected:
     }
 
     // Plays the steps until the server shows the expected advances and the
-    // canvas counted what the server skipped (three attempts at most).
-    Outcome playExpecting(const std::vector<Step>& steps, const std::vector<std::int64_t>& advances) {
+    // canvas counted what the server skipped (`attempts` at most).
+    Outcome playExpecting(const std::vector<Step>& steps, const std::vector<std::int64_t>& advances,
+                          int attempts = 3) {
         Outcome outcome;
         std::vector<std::int64_t> counted;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             canvas->initFPS();
             failedFlipsBefore = canvas->FPSStatus.failedFlips;
             outcome = play(steps);
@@ -110,8 +111,12 @@ protected:
 
 } // namespace
 
+// A virtual machine here pauses for a few milliseconds about once a second, so
+// a clean stretch of 120 frames may take several tries; each try still has to
+// count exactly the vblanks the server skipped.
 TEST_F(CanvasTiming, QuickFramesDropNoRefresh) {
-    const Outcome outcome = playExpecting(std::vector<Step>(120, Step{1}), std::vector<std::int64_t>(120, 1));
+    const Outcome outcome =
+        playExpecting(std::vector<Step>(120, Step{1}), std::vector<std::int64_t>(120, 1), 12);
     EXPECT_EQ(outcome.counted, std::vector<int>(120, 0));
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
     EXPECT_EQ(canvas->FPSStatus.requested, 120);
