@@ -15,7 +15,7 @@ namespace PngFiles {
 
 // A PNG as libpng writes it: rows packed as the file stores them (16-bit
 // samples big-endian, sub-byte samples packed from the high bits).
-struct Spec {
+struct Layout {
     int width = 1;
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGB;
@@ -28,14 +28,14 @@ struct Spec {
     std::vector<std::vector<png_byte>> rows;
 };
 
-inline void write(const std::string& path, const Spec& spec) {
+inline void write(const std::string& path, const Layout& layout) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         throw std::runtime_error("cannot write " + path);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows)
+    for (const auto& row : layout.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -43,16 +43,16 @@ inline void write(const std::string& path, const Spec& spec) {
         throw std::runtime_error("libpng failed to write " + path);
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()),
                      nullptr);
-    if (spec.hasTransparentColour)
-        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&spec.transparentColour));
+    if (layout.hasTransparentColour)
+        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&layout.transparentColour));
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
@@ -63,16 +63,16 @@ inline void write(const std::string& path, const Spec& spec) {
 // An 8-bit file of the image layout's colour type with the given top-down rows.
 inline void write8(const std::string& path, int width, int height, int channels,
                    const std::vector<png_byte>& topDownPixels) {
-    Spec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = channels == 1   ? PNG_COLOR_TYPE_GRAY
+    Layout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colorType = channels == 1   ? PNG_COLOR_TYPE_GRAY
                      : channels == 3 ? PNG_COLOR_TYPE_RGB
                                      : PNG_COLOR_TYPE_RGB_ALPHA;
     for (int y = 0; y < height; ++y)
-        spec.rows.emplace_back(topDownPixels.begin() + y * width * channels,
+        layout.rows.emplace_back(topDownPixels.begin() + y * width * channels,
                                topDownPixels.begin() + (y + 1) * width * channels);
-    write(path, spec);
+    write(path, layout);
 }
 
 // The file decoded by libpng's simplified API into 8-bit samples of format

@@ -104,7 +104,7 @@ TEST_F(ImagePng, TheFilesTopLeftPixelIsPixelZeroZero) {
 
 struct KindCase {
     const char* name;
-    std::function<PngFiles::Spec()> make;
+    std::function<PngFiles::Layout()> make;
     Image::PixelComponentsCnt layout;
     int x, y;               // a pixel to check by value
     std::vector<int> rgba;  // its expected channel bytes
@@ -128,41 +128,41 @@ TEST_P(ImagePngKinds, LoadAsLibpngDecodesThem) {
 
 namespace {
 
-PngFiles::Spec spec(int w, int h, int type, int depth, std::vector<std::vector<png_byte>> rows) {
-    PngFiles::Spec s;
+PngFiles::Layout layout(int w, int h, int type, int depth, std::vector<std::vector<png_byte>> rows) {
+    PngFiles::Layout s;
     s.width = w, s.height = h, s.colorType = type, s.bitDepth = depth, s.rows = std::move(rows);
     return s;
 }
 
-PngFiles::Spec palette(bool transparency) {
-    PngFiles::Spec s = spec(3, 2, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {2, 1, 0}});
+PngFiles::Layout palette(bool transparency) {
+    PngFiles::Layout s = layout(3, 2, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {2, 1, 0}});
     s.palette = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}};
     if (transparency)
         s.paletteAlpha = {255, 64};  // entry 2 stays opaque
     return s;
 }
 
-PngFiles::Spec interlaced() {
+PngFiles::Layout interlaced() {
     std::vector<std::vector<png_byte>> rows;
     for (int y = 0; y < 9; ++y) {
         rows.emplace_back();
         for (int x = 0; x < 9 * 3; ++x)
             rows.back().push_back(static_cast<png_byte>(x * 9 + y * 7));
     }
-    PngFiles::Spec s = spec(9, 9, PNG_COLOR_TYPE_RGB, 8, rows);
+    PngFiles::Layout s = layout(9, 9, PNG_COLOR_TYPE_RGB, 8, rows);
     s.interlaced = true;
     return s;
 }
 
-PngFiles::Spec greyWithTransparentLevel() {
-    PngFiles::Spec s = spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 8}});
+PngFiles::Layout greyWithTransparentLevel() {
+    PngFiles::Layout s = layout(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 8}});
     s.hasTransparentColour = true;
     s.transparentColour.gray = 7;
     return s;
 }
 
-PngFiles::Spec rgbWithTransparentColour() {
-    PngFiles::Spec s = spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}});
+PngFiles::Layout rgbWithTransparentColour() {
+    PngFiles::Layout s = layout(2, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}});
     s.hasTransparentColour = true;
     s.transparentColour.red = 4, s.transparentColour.green = 5, s.transparentColour.blue = 6;
     return s;
@@ -176,30 +176,30 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"palette", [] { return palette(false); }, Image::RGB, 1, 0, {0, 128, 0}},
         KindCase{"paletteAlpha", [] { return palette(true); }, Image::RGBA, 1, 1, {0, 128, 0, 64}},
         KindCase{"greyAlpha",
-                 [] { return spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{50, 100, 200, 250}}); },
+                 [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{50, 100, 200, 250}}); },
                  Image::RGBA, 1, 0, {200, 200, 200, 250}},
-        KindCase{"grey1", [] { return spec(9, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0, 0x80}}); },
+        KindCase{"grey1", [] { return layout(9, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0, 0x80}}); },
                  Image::LUMINANCE, 8, 0, {255}},
-        KindCase{"grey2", [] { return spec(4, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x1B}}); },
+        KindCase{"grey2", [] { return layout(4, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x1B}}); },
                  Image::LUMINANCE, 2, 0, {170}},
-        KindCase{"grey4", [] { return spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x3F}}); },
+        KindCase{"grey4", [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x3F}}); },
                  Image::LUMINANCE, 0, 0, {51}},
-        KindCase{"grey16", [] { return spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x80, 0x80, 0xFF, 0x00}}); },
+        KindCase{"grey16", [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x80, 0x80, 0xFF, 0x00}}); },
                  Image::LUMINANCE, 0, 0, {128}},
         KindCase{"rgb16",
                  [] {
-                     return spec(1, 2, PNG_COLOR_TYPE_RGB, 16,
+                     return layout(1, 2, PNG_COLOR_TYPE_RGB, 16,
                                  {{0xFF, 0xFF, 0, 0, 0x12, 0x34}, {1, 2, 3, 4, 5, 6}});
                  },
                  Image::RGB, 0, 0, {255, 0, 18}},
         KindCase{"rgba16",
                  [] {
-                     return spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
+                     return layout(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
                                  {{0, 0, 0xFF, 0xFF, 0x80, 0x00, 0x40, 0x00}});
                  },
                  Image::RGBA, 0, 0, {0, 255, 128, 64}},
         KindCase{"greyAlpha16",
-                 [] { return spec(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{0x33, 0x33, 0xFF, 0xFF}}); },
+                 [] { return layout(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{0x33, 0x33, 0xFF, 0xFF}}); },
                  Image::RGBA, 0, 0, {51, 51, 51, 255}},
         KindCase{"greyTransparentLevel", greyWithTransparentLevel, Image::RGBA, 0, 0, {7, 7, 7, 0}},
         KindCase{"rgbTransparentColour", rgbWithTransparentColour, Image::RGBA, 1, 0, {4, 5, 6, 0}},
