@@ -20,17 +20,6 @@ using namespace Fovix;
 
 namespace {
 
-void expectError(const std::function<void()>& action, const std::type_info& type,
-                 const std::string& title, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), type);
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
-    }
-}
 
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -214,9 +203,9 @@ TEST_P(ImagePngNames, OnlyALowerCasePngExtensionIsAccepted) {
     const std::string name = path(GetParam());
     writeText(name, "whatever");
     Image img(2, 2, Image::RGB, Image::UBYTE);
-    expectError([&] { img.save(name); }, typeid(Image), "File Type Error",
+    FovixTest::expectException([&] { img.save(name); }, typeid(Image), "File Type Error",
                 "Specified image type is not supported.");
-    expectError([&] { img.load(name); }, typeid(Image), "File Type Error",
+    FovixTest::expectException([&] { img.load(name); }, typeid(Image), "File Type Error",
                 "Specified image type is not supported.");
     EXPECT_FALSE(img.hasInstance());  // the release comes first
 }
@@ -227,9 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Refused, ImagePngNames,
 
 TEST_F(ImagePng, NullPathsAreRefused) {
     Image img(2, 2, Image::RGB, Image::UBYTE);
-    expectError([&] { img.save(static_cast<const char*>(nullptr)); }, typeid(Image),
+    FovixTest::expectException([&] { img.save(static_cast<const char*>(nullptr)); }, typeid(Image),
                 "File Type Error", "Specified image type is not supported.");
-    expectError([&] { img.load(static_cast<const char*>(nullptr)); }, typeid(Image),
+    FovixTest::expectException([&] { img.load(static_cast<const char*>(nullptr)); }, typeid(Image),
                 "File Type Error", "Specified image type is not supported.");
 }
 
@@ -245,7 +234,7 @@ TEST_F(ImagePng, TimeTagsNameTheFile) {
 
 TEST_F(ImagePng, MissingAndForeignFiles) {
     Image img(4, 4, Image::RGB, Image::UBYTE);
-    expectError([&] { img.load(path("missing.png")); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
+    FovixTest::expectException([&] { img.load(path("missing.png")); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
                 "FILE ACCESS ERROR", "Failed to open the requested file.");
     EXPECT_FALSE(img.hasInstance());
 
@@ -253,7 +242,7 @@ TEST_F(ImagePng, MissingAndForeignFiles) {
     writeText(path("short.png"), "\x89P");
     writeText(path("empty.png"), "");
     for (const char* name : {"text.png", "short.png", "empty.png"})
-        expectError([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
+        FovixTest::expectException([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
                     "FILE FORMAT ERROR", "The requested file is not PNG.");
     mkdir(path("folder.png").c_str(), 0700);
     EXPECT_THROW(img.load(path("folder.png")), Exception);
@@ -275,7 +264,7 @@ TEST_F(ImagePng, DamagedFilesFailAndLeaveTheImageEmpty) {
 
     for (const char* name : {"cut.png", "corrupt.png", "header.png"}) {
         Image img(2, 2, Image::RGB, Image::UBYTE);
-        expectError([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
+        FovixTest::expectException([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
                     "FILE FORMAT ERROR", "The requested file is not PNG.");
         EXPECT_FALSE(img.hasInstance()) << name;
     }
@@ -283,16 +272,16 @@ TEST_F(ImagePng, DamagedFilesFailAndLeaveTheImageEmpty) {
 
 TEST_F(ImagePng, SaveFailuresLeaveNoFileBehind) {
     Image floats(3, 3, Image::RGB, Image::FLOAT);
-    expectError([&] { floats.save(path("float.png")); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
+    FovixTest::expectException([&] { floats.save(path("float.png")); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
                 "FILE FORMAT ERROR", "The requested data is not able to be put as a PNG file.");
     EXPECT_TRUE(entries(folder.path()).empty());
 
     Image empty;
-    expectError([&] { empty.save(path("empty.png")); }, typeid(Image), "Memory Error",
+    FovixTest::expectException([&] { empty.save(path("empty.png")); }, typeid(Image), "Memory Error",
                 "Image does not have its instance.");
     EXPECT_TRUE(entries(folder.path()).empty());
 
-    expectError([&] { pattern(2, 2, Image::RGB).save(path("no/such/folder.png")); },
+    FovixTest::expectException([&] { pattern(2, 2, Image::RGB).save(path("no/such/folder.png")); },
                 typeid(IMAGE_FORMATS::PNG_BRIDGE), "FILE ACCESS ERROR",
                 "Failed to open the requested file.");
 

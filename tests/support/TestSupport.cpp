@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include "Exception.h"
+
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -118,6 +122,18 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     return result;
+}
+
+void expectException(const std::function<void()>& action, const std::type_info& type,
+                     const std::string& title, const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
+    } catch (const Fovix::Exception& e) {
+        EXPECT_EQ(e.type(), type);
+        EXPECT_EQ(e.title(), title);
+        EXPECT_EQ(e.message(), message);
+    }
 }
 
 std::string testProgram(const std::string& name) {

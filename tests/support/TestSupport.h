@@ -1,7 +1,9 @@
 #ifndef FOVIX_TEST_SUPPORT_H
 #define FOVIX_TEST_SUPPORT_H
 
+#include <functional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct ProcessResult {
 // sets, "NAME" alone unsets), and waits at most `timeoutSeconds`.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args = {},
                          const std::vector<std::string>& env = {}, double timeoutSeconds = 30);
+
+// Expects `action` to throw a Fovix::Exception of exactly this type, title and message.
+void expectException(const std::function<void()>& action, const std::type_info& type,
+                     const std::string& title, const std::string& message);
 
 // The path of a test program built from tests/programs/<name>.cpp.
 std::string testProgram(const std::string& name);

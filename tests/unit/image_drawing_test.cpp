@@ -1,4 +1,5 @@
 // Drawing into images, layout conversion, re-calibration and the difference.
+#include "TestSupport.h"
 #include "Exception.h"
 #include "Image.h"
 
@@ -14,16 +15,10 @@ using namespace Fovix;
 
 namespace {
 
+// Every error of these operations is raised on behalf of Image.
 void expectError(const std::function<void()>& action, const std::string& title,
                  const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Image));
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
-    }
+    FovixTest::expectException(action, typeid(Image), title, message);
 }
 
 unsigned char* bytes(const Image& img) {

@@ -1,4 +1,5 @@
 // The image pixel store: layout numbers, allocation, copying and single pixels.
+#include "TestSupport.h"
 #include "Exception.h"
 #include "Image.h"
 
@@ -14,17 +15,6 @@ using namespace Fovix;
 
 namespace {
 
-void expectError(const std::function<void()>& action, const std::type_info& type,
-                 const std::string& title, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), type);
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
-    }
-}
 
 const unsigned char* bytes(const Image& img) {
     return static_cast<const unsigned char*>(img.getBitmapPtr());
@@ -116,7 +106,7 @@ TEST(ImageStore, EmptyImage) {
     EXPECT_EQ(img.getHeight(), 0);
     EXPECT_EQ(img.getPixelComponents(), Image::RGB);
     EXPECT_EQ(img.getPrecision(), Image::UBYTE);
-    expectError([&] { img.getBitmapPtr(); }, typeid(Image), "Memory Error",
+    FovixTest::expectException([&] { img.getBitmapPtr(); }, typeid(Image), "Memory Error",
                 "The Image does not have bitmap instance.");
 }
 
@@ -174,7 +164,7 @@ class ImageSetFailure : public testing::TestWithParam<SetFailure> {};
 TEST_P(ImageSetFailure, IsAFormatErrorAndLeavesNoBuffer) {
     const SetFailure& c = GetParam();
     Image img;
-    expectError(
+    FovixTest::expectException(
         [&] {
             img.set(c.width, c.height, static_cast<Image::PixelComponentsCnt>(c.cnt),
                     static_cast<Image::PixelComponentsPrecision>(c.prec));
@@ -202,9 +192,9 @@ TEST(ImageStore, FailedSetKeepsTheGoodArgumentsButNoPixelIsReachable) {
     EXPECT_EQ(img.getHeight(), 8);
     EXPECT_EQ(img.getPixelComponents(), Image::LUMINANCE);
     EXPECT_FALSE(img.hasInstance());
-    expectError([&] { img.pix(0, 0, Color::white); }, typeid(Image), "Out Of Bound Exception",
+    FovixTest::expectException([&] { img.pix(0, 0, Color::white); }, typeid(Image), "Out Of Bound Exception",
                 "Specified coordinate is out of bound.");
-    expectError([&] { img.getPix(0, 0); }, typeid(Image), "Out Of Bound Exception",
+    FovixTest::expectException([&] { img.getPix(0, 0); }, typeid(Image), "Out Of Bound Exception",
                 "Specified coordinate is out of bound.");
     img.releasebitmap();
     EXPECT_EQ(img.getPixelComponents(), Image::RGB);
@@ -217,7 +207,7 @@ TEST(ImageStore, SizesWhoseBytesOverflow32BitsAreRefused) {
                              {1, std::numeric_limits<long>::max()}, {600000000, 1}};
     for (const auto& size : cases) {
         Image img;
-        expectError([&] { img.set(size[0], size[1], Image::RGBA, Image::UBYTE); }, typeid(Image),
+        FovixTest::expectException([&] { img.set(size[0], size[1], Image::RGBA, Image::UBYTE); }, typeid(Image),
                     "Memory Error", "Image failed to allocate memory.");
         EXPECT_FALSE(img.hasInstance());
         img.set(2, 2, Image::RGB, Image::UBYTE);  // usable afterwards
@@ -227,7 +217,7 @@ TEST(ImageStore, SizesWhoseBytesOverflow32BitsAreRefused) {
 
 TEST(ImageStore, SetTwiceNeedsARelease) {
     Image img(4, 4, Image::RGB, Image::UBYTE);
-    expectError([&] { img.set(2, 2, Image::RGB, Image::UBYTE); }, typeid(Image), "Memory Error",
+    FovixTest::expectException([&] { img.set(2, 2, Image::RGB, Image::UBYTE); }, typeid(Image), "Memory Error",
                 "Image object already has its bitmap.");
     EXPECT_EQ(img.getWidth(), 4);
     img.release();
@@ -317,22 +307,22 @@ TEST(ImagePixels, OutOfBoundAccessFailsAndChangesNothing) {
     Image img(4, 3, Image::RGBA, Image::UBYTE);
     const int outside[][2] = {{4, 0}, {-1, 0}, {0, 3}, {0, -1}};
     for (const auto& p : outside) {
-        expectError([&] { img.pix(p[0], p[1], Color::white); }, typeid(Image),
+        FovixTest::expectException([&] { img.pix(p[0], p[1], Color::white); }, typeid(Image),
                     "Out Of Bound Exception", "Specified coordinate is out of bound.");
-        expectError([&] { img.getPix(p[0], p[1]); }, typeid(Image), "Out Of Bound Exception",
+        FovixTest::expectException([&] { img.getPix(p[0], p[1]); }, typeid(Image), "Out Of Bound Exception",
                     "Specified coordinate is out of bound.");
     }
     for (double huge : {1e300, -1e300, std::nan("")})
-        expectError([&] { img.pix(huge, 0.0, Color::white); }, typeid(Image),
+        FovixTest::expectException([&] { img.pix(huge, 0.0, Color::white); }, typeid(Image),
                     "Out Of Bound Exception", "Specified coordinate is out of bound.");
     for (int i = 0; i < img.getBitmapBytes(); ++i)
         EXPECT_EQ(bytes(img)[i], i % 4 == 3 ? 255 : 0);
     img.pix(3, 2, Color::white);
 
     Image empty;
-    expectError([&] { empty.pix(0, 0, Color::white); }, typeid(Image), "Out Of Bound Exception",
+    FovixTest::expectException([&] { empty.pix(0, 0, Color::white); }, typeid(Image), "Out Of Bound Exception",
                 "Specified coordinate is out of bound.");
-    expectError([&] { empty.getPix(0, 0); }, typeid(Image), "Out Of Bound Exception",
+    FovixTest::expectException([&] { empty.getPix(0, 0); }, typeid(Image), "Out Of Bound Exception",
                 "Specified coordinate is out of bound.");
 }
 
