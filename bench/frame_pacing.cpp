@@ -1,8 +1,12 @@
 // Frame pacing of Canvas::flip(1) on the X server named by $DISPLAY, run on a
-// server of its own by frame_pacing.sh (Xvfb at 60 Hz; Xorg's dummy driver in
-// its 75 Hz mode with Present at 75 Hz).
+// server of its own by bench/run (Xvfb at 60 and at 120 Hz) and by
+// frame_pacing.sh (Xvfb at 60 Hz; Xorg's dummy driver in its 75 Hz mode).
 //
 //   frame_pacing [--frames N] [--mode WxH@HZ] [--priority high|normal]
+//
+// --mode takes over the display in that mode, first adding it to the server
+// where it has none (start Xvfb with -fakescreenfps HZ so that Present ticks
+// at the same rate).
 //
 // For N quick frames it prints the intervals between swaps (flip returns): min,
 // median, p99, max, and the median and p99 of |interval - period|; the dropped
@@ -15,6 +19,7 @@
 #include "../tests/support/DisplayProbe.h"
 
 #include <GL/glx.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,69 @@ Options parse(int argc, char** argv) {
             o.highPriority = std::string(argv[i + 1]) != "normal";
     }
     return o;
+}
+
+// Hz from a mode's timings; a mode without them (as Xvfb's) counts as 60 Hz.
+double rateOf(const XRRModeInfo& mode) {
+    if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
+        return 60.0;
+    return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * mode.vTotal);
+}
+
+struct ScreenResourcesDeleter {
+    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
+};
+struct OutputInfoDeleter {
+    void operator()(XRROutputInfo* info) const { XRRFreeOutputInfo(info); }
+};
+struct DisplayCloser {
+    void operator()(::Display* display) const { XCloseDisplay(display); }
+};
+
+// Gives the first connected output a WxH mode at `rate` Hz where it has none.
+// Xvfb ticks Present at any rate (-fakescreenfps) but its only mode carries no
+// timings, so a run at 120 Hz adds a mode whose timings make exactly 120 Hz and
+// lets the canvas switch to it.
+void offerMode(int width, int height, double rate) {
+    std::unique_ptr<::Display, DisplayCloser> x(XOpenDisplay(nullptr));
+    if (!x)
+        return;
+    const Window root = DefaultRootWindow(x.get());
+    std::unique_ptr<XRRScreenResources, ScreenResourcesDeleter> resources(
+        XRRGetScreenResourcesCurrent(x.get(), root));
+    if (!resources)
+        return;
+    for (int i = 0; i < resources->noutput; ++i) {
+        std::unique_ptr<XRROutputInfo, OutputInfoDeleter> output(
+            XRRGetOutputInfo(x.get(), resources.get(), resources->outputs[i]));
+        if (!output || output->connection != RR_Connected)
+            continue;
+        for (int m = 0; m < output->nmode; ++m)
+            for (int k = 0; k < resources->nmode; ++k) {
+                const XRRModeInfo& mode = resources->modes[k];
+                if (mode.id == output->modes[m] && static_cast<int>(mode.width) == width &&
+                    static_cast<int>(mode.height) == height && std::lround(rateOf(mode)) == std::lround(rate))
+                    return;
+            }
+        std::string name = std::to_string(width) + "x" + std::to_string(height) + "_" +
+                           std::to_string(std::lround(rate));
+        XRRModeInfo mode{};
+        mode.width = static_cast<unsigned>(width);
+        mode.height = static_cast<unsigned>(height);
+        mode.hSyncStart = mode.width + 48;
+        mode.hSyncEnd = mode.width + 80;
+        mode.hTotal = mode.width + 160;
+        mode.vSyncStart = mode.height + 3;
+        mode.vSyncEnd = mode.height + 7;
+        mode.vTotal = mode.height + 45;
+        mode.dotClock = static_cast<unsigned long>(std::lround(rate * mode.hTotal * mode.vTotal));
+        mode.name = &name[0];
+        mode.nameLength = static_cast<unsigned>(name.size());
+        const RRMode id = XRRCreateMode(x.get(), root, &mode);
+        XRRAddOutputMode(x.get(), resources->outputs[i], id);
+        XSync(x.get(), False);
+        return;
+    }
 }
 
 struct Run {
@@ -170,6 +239,8 @@ int main(int argc, char** argv) {
     if (options.highPriority)
         Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);
     try {
+        if (options.rate > 0)
+            offerMode(options.width, options.height, options.rate);
         FovixTest::DisplayProbe probe;
         double period = 0;
         const Run canvas = measureCanvas(options, probe, period);

@@ -161,8 +161,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nFovix time / Eigen time, medians of 9 repetitions: wall clock [goal], and the\n"
-                "calling thread's CPU time (which leaves out OpenBLAS's worker threads)\n");
+    std::printf("\nMedians of 9 repetitions, wall clock: Fovix, Eigen, Fovix / Eigen [goal], and the ratio of\n"
+                "the calling thread's CPU times (which leaves out OpenBLAS's worker threads)\n");
     const struct {
         const char* name;
         const char* fovix;
@@ -178,8 +178,8 @@ int main(int argc, char** argv)
             continue;
         const double ratio = fovix->second / eigen->second;
         const double cpu_ratio = reporter.cpu_medians[pair.fovix] / reporter.cpu_medians[pair.eigen];
-        std::printf("  %-40s %6.3f  [<= %.1f] %-16s cpu %6.3f\n", pair.name, ratio, pair.goal,
-                    ratio <= pair.goal ? "ok" : "SLOWER THAN GOAL", cpu_ratio);
+        std::printf("  %-40s %10.1f us %10.1f us %6.3f  [<= %.1f] %-16s cpu %6.3f\n", pair.name, fovix->second,
+                    eigen->second, ratio, pair.goal, ratio <= pair.goal ? "ok" : "SLOWER THAN GOAL", cpu_ratio);
     }
     benchmark::Shutdown();
     return 0;
