@@ -1,6 +1,7 @@
 #include "APICanvasProperties.h"
 
 #include "APIImageProperties.h"
+#include "DisplayGuardian.h"
 #include "Exception.h"
 #include "GammaRamp.h"
 #include "VblankClock.h"
@@ -137,6 +138,7 @@ struct APICanvasProperties::Session {
     Window window = 0;
     GLXContext context = nullptr;
     std::unique_ptr<VblankClock> vblanks;  // null where swaps wait for the retrace
+    std::unique_ptr<DisplayGuardian> guardian;
 
     int gammaSize = 0;
     std::vector<unsigned short> savedRamp[3];
@@ -153,6 +155,7 @@ struct APICanvasProperties::Session {
     void openDisplay();
     void findMainDisplay();
     void readCrtc();
+    void guardDisplay();
     void chooseVisual();
     RRMode findMode(const Mode& requested) const;
     void switchMode(RRMode mode);
@@ -230,6 +233,15 @@ void APICanvasProperties::Session::readCrtc() {
     const XRRModeInfo* mode = findModeInfo(resources.get(), currentMode);
     const double rate = mode ? refreshRateOf(*mode) : 0;
     refreshRate = rate > 0 ? rate : 60.0;
+}
+
+// From here on the CRTC's mode and gamma ramp come back as they are now
+// however the program ends, even by SIGKILL.
+void APICanvasProperties::Session::guardDisplay() {
+    if (!crtc)
+        return;
+    guardian = std::make_unique<DisplayGuardian>(display, crtc);
+    onGiveBack([this] { guardian.reset(); });
 }
 
 void APICanvasProperties::Session::chooseVisual() {
@@ -467,6 +479,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     auto taken = std::make_unique<Session>();
     taken->openDisplay();
     taken->findMainDisplay();
+    taken->guardDisplay();
     taken->chooseVisual();
     if (requested) {
         taken->switchMode(taken->findMode(*requested));

@@ -20,7 +20,9 @@ namespace Fovix {
 // (or, without Present, to the take-over time).
 //
 // Everything taken over is given back in reverse order by destroyCanvasInstance,
-// by the destructor, and when a take-over fails half-way.
+// by the destructor, and when a take-over fails half-way. Where the program
+// cannot give back itself (SIGINT, SIGTERM, SIGHUP, a lost X connection,
+// SIGKILL), a DisplayGuardian process puts the mode and gamma ramp back.
 class APICanvasProperties {
 public:
     enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
