@@ -212,7 +212,7 @@ void endBySignal(int) {
 int onIOError(::Display* display) {
     if (display == nullptr || display != guardedDisplay.load())
         return formerIOErrorHandler ? formerIOErrorHandler(display) : 0;
-    static const char line[] = "Fovix: the connection to the X server was lost; the display is given back.\n";
+    static const char line[] = "Fovix: the connection to the X server was lost.\n";
     askGuardianToRestore();
     if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {
         // Nothing more can be said.

@@ -141,7 +141,7 @@ void killClient(HeldProgram&, DisplayProbe& probe) {
     XSync(probe.x(), False);
 }
 
-const char* const lost_line = "Fovix: the connection to the X server was lost; the display is given back.\n";
+const char* const lost_line = "Fovix: the connection to the X server was lost.\n";
 
 class DisplayRestore : public ::testing::TestWithParam<Ending> {};
 
