@@ -47,7 +47,7 @@ started=$(date +%s)
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config LP_NUM_THREADS=0 \
 FOVIX_FRAME_COUNT_FILE=$count LD_PRELOAD=$counter \
   valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
-           --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
+           --errors-for-leak-kinds=definite,indirect --error-exitcode=99 -s \
            --suppressions="$suppressions" --keep-debuginfo=yes --num-callers=40 \
            --log-file="$log" "$program" &
 spintop=$!
@@ -84,7 +84,10 @@ spintop=""
 echo "Spintop ended with status $status after $(shown) frames, $(($(date +%s) - started)) s in all."
 
 echo "---- valgrind summary ----"
-grep -E "HEAP SUMMARY|in use at exit|total heap usage|LEAK SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:|suppressed:|All heap blocks were freed|ERROR SUMMARY" "$log"
+# (-s prints the error summary twice.)
+grep -E "^==[0-9]+== +(HEAP SUMMARY|in use at exit|total heap usage|LEAK SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:|suppressed:|All heap blocks were freed|ERROR SUMMARY)" "$log" | uniq
+echo "---- suppressions used (tests/hardening/valgrind.supp) ----"
+grep -E "used_suppression" "$log" || echo "none"
 
 [ "$status" -ne 99 ] || fail "memcheck found errors (status 99)"
 [ "$status" -eq 0 ] || fail "Spintop ended with status $status"
