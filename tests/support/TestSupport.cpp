@@ -130,9 +130,21 @@ void expectException(const std::function<void()>& action, const std::type_info& 
         action();
         ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
     } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.type(), type);
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
+        EXPECT_EQ(e.type(), type) << e.to_s();
+        EXPECT_EQ(e.title(), title) << e.to_s();
+        EXPECT_EQ(e.message(), message) << e.to_s();
+    }
+}
+
+void expectException(const std::function<void()>& action, const std::string& typeName,
+                     const std::string& title, const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
+    } catch (const Fovix::Exception& e) {
+        EXPECT_EQ(Fovix::typeName(e.type()), typeName) << e.to_s();
+        EXPECT_EQ(e.title(), title) << e.to_s();
+        EXPECT_EQ(e.message(), message) << e.to_s();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -11,20 +13,9 @@
 using Fovix::Canvas;
 using Fovix::Color;
 using Fovix::Display;
+using FovixTest::expectException;
 
 namespace {
-
-void expectException(const std::function<void()>& action, const std::string& type, const std::string& title,
-                     const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception";
-    } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(Fovix::typeName(e.type()), type);
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
-    }
-}
 
 // Sets an environment variable for one scope.
 class ScopedEnvironment {

@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 #include "Matrix.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 namespace MatrixTest {
 
+using FovixTest::expectException;
 using Rows = std::vector<std::vector<double>>;
 
 // A plain matrix with the given rows.
@@ -47,19 +49,6 @@ inline Rows values(const Fovix::Matrix& m)
 }
 
 // Runs `action`, which must throw a Fovix::Exception of the given type and texts.
-inline void expectException(const std::function<void()>& action, const std::type_info& type,
-                            const std::string& title, const std::string& message)
-{
-    try {
-        action();
-        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
-    } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.type(), type) << e.to_s();
-        EXPECT_EQ(e.title(), title) << e.to_s();
-        EXPECT_EQ(e.message(), message) << e.to_s();
-    }
-}
-
 // The operators' exceptions carry a message alone.
 inline void expectMessage(const std::function<void()>& action, const std::string& message)
 {

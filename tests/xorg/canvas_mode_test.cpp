@@ -6,6 +6,7 @@
 #include <fovix.h>
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+#include "TestSupport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,15 +37,9 @@ std::vector<unsigned short> powerRamp(double gamma) {
     return ramp;
 }
 
+// Every error here comes from the platform's canvas class.
 void expectException(const std::function<void()>& action, const std::string& title, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception";
-    } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(Fovix::typeName(e.type()), "Fovix::APICanvasProperties");
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
-    }
+    FovixTest::expectException(action, "Fovix::APICanvasProperties", title, message);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <fovix.h>
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+#include "TestSupport.h"
 
 #include <cmath>
 #include <functional>
@@ -13,23 +14,12 @@
 using Fovix::Canvas;
 using Fovix::Color;
 using FovixTest::DisplayProbe;
+using FovixTest::expectException;
 using FovixTest::glPixel;
 
 namespace {
 
 constexpr unsigned long red = 0xff0000, green = 0x00ff00, blue = 0x0000ff;
-
-void expectException(const std::function<void()>& action, const std::type_info& type, const std::string& title,
-                     const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception";
-    } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.type(), type);
-        EXPECT_EQ(e.title(), title);
-        EXPECT_EQ(e.message(), message);
-    }
-}
 
 } // namespace
 
