@@ -1,7 +1,8 @@
 // Drawing cost per frame on a real canvas: many small rectangles, many ovals,
 // a screen of text. Each frame is timed from the start of drawing to the end
 // of glFinish; the figure is the median of 200 frames, next to an empty frame
-// (clear only) measured in the same run. The processor time the whole process
+// (clear only) measured in the same run; the text also next to the same number
+// of bare glBitmap glyphs. The processor time the whole process
 // spent in the same interval (all threads: the software rasteriser draws in
 // threads of its own) is shown beside it: on a shared, busy machine the wall
 // time stretches while the processor time stays. Run it on an X server:
@@ -109,6 +110,19 @@ void run()
         for (std::size_t i = 0; i < lines.size(); ++i)
             canvas.msg(lines[i], 10, 20 + 14.0 * i, Color::white, 0, -1);
     });
+    // The same number of glyphs as bare glBitmap calls: a letter-sized 5 x 7
+    // cell each, the raster position moving on 6 pixels, one line at a time.
+    const GLubyte glyph[7] = {0x88, 0x88, 0xF8, 0x88, 0x88, 0x50, 0x20};
+    const FrameTime bareGlyphs = medianFrameTime(canvas, [&] {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glColor3d(1, 1, 1);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            glRasterPos2d(10, 20 + 14.0 * i);
+            for (std::size_t k = 0; k < lines[i].size(); ++k)
+                glBitmap(5, 7, 0, 0, 6, 0, glyph);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    });
 
     std::printf("median per frame over %d frames (clear + drawing + glFinish), ms\n", kFrames);
     std::printf("  %-36s %9s %9s %11s\n", "", "wall", "above", "processor");
@@ -118,6 +132,7 @@ void run()
     };
     report("10,000 filled 4x4 rects, one call", rects);
     report("1,000 ovals 20x20", ovalFrame);
+    report("bare glBitmap, 2,000 glyphs", bareGlyphs);
     report("50 lines of 40 characters", text);
 }
 
