@@ -26,14 +26,12 @@ class DisplayGuardian {
 public:
     // Starts a guardian for this CRTC of the display named by $DISPLAY, and
     // watches the program's connection `display` for loss. A guardian that
-    // cannot start leaves the program unguarded (isGuarding() false).
+    // cannot start leaves the program unguarded.
     DisplayGuardian(::Display* display, unsigned long crtc);
     ~DisplayGuardian();  // release()
 
     DisplayGuardian(const DisplayGuardian&) = delete;
     DisplayGuardian& operator=(const DisplayGuardian&) = delete;
-
-    bool isGuarding() const { return socket >= 0; }
 
     // The program has given everything back itself: the guardian leaves without
     // touching the display, and the signal handlers are put back.
