@@ -124,28 +124,32 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-void expectException(const std::function<void()>& action, const std::type_info& type,
-                     const std::string& title, const std::string& message) {
+namespace {
+
+// Runs `action` and checks the Exception it throws: its type with `typeMatches`.
+void expectThrown(const std::function<void()>& action, const std::string& title, const std::string& message,
+                  const std::function<void(const Fovix::Exception&)>& typeMatches) {
     try {
         action();
         ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
     } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.type(), type) << e.to_s();
+        typeMatches(e);
         EXPECT_EQ(e.title(), title) << e.to_s();
         EXPECT_EQ(e.message(), message) << e.to_s();
     }
 }
 
+} // namespace
+
+void expectException(const std::function<void()>& action, const std::type_info& type,
+                     const std::string& title, const std::string& message) {
+    expectThrown(action, title, message, [&](const Fovix::Exception& e) { EXPECT_EQ(e.type(), type) << e.to_s(); });
+}
+
 void expectException(const std::function<void()>& action, const std::string& typeName,
                      const std::string& title, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
-    } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(Fovix::typeName(e.type()), typeName) << e.to_s();
-        EXPECT_EQ(e.title(), title) << e.to_s();
-        EXPECT_EQ(e.message(), message) << e.to_s();
-    }
+    expectThrown(action, title, message,
+                 [&](const Fovix::Exception& e) { EXPECT_EQ(Fovix::typeName(e.type()), typeName) << e.to_s(); });
 }
 
 std::string testProgram(const std::string& name) {

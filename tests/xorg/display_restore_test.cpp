@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+#include "DummyDisplay.h"
 #include "TestSupport.h"
 
 #include <chrono>
@@ -19,25 +20,12 @@
 #include <vector>
 
 using FovixTest::DisplayProbe;
+using FovixTest::identityRamp;
+using FovixTest::mode_60;
+using FovixTest::mode_75;
+using FovixTest::powerRamp;
 
 namespace {
-
-const double mode_60 = 65000000.0 / (1344.0 * 806.0);  // 60.0038 Hz
-const double mode_75 = 78750000.0 / (1312.0 * 800.0);  // 75.0286 Hz
-
-std::vector<unsigned short> identityRamp() {
-    std::vector<unsigned short> ramp(256);
-    for (int i = 0; i < 256; ++i)
-        ramp[i] = static_cast<unsigned short>(i * 256);
-    return ramp;
-}
-
-std::vector<unsigned short> powerRamp(double gamma) {
-    std::vector<unsigned short> ramp(256);
-    for (int i = 0; i < 256; ++i)
-        ramp[i] = static_cast<unsigned short>(std::lround(std::pow(i / 255.0, 1 / gamma) * 65535));
-    return ramp;
-}
 
 std::string readAll(int fd) {
     std::string text;
