@@ -22,11 +22,16 @@ constexpr double first_stamp_timeout = 250e6;  // ns
 // server held up for some milliseconds cannot fake it.
 constexpr double rate_tolerance = 0.1;
 constexpr std::uint64_t rate_baseline = 30;     // vblanks
-// How early a swap starts: nearly the longest recent swap plus a margin,
-// within these bounds (the upper one in periods: the rest is drawing time).
+// How long a swap needs before its blank: nearly the longest recent swap plus
+// a margin, within these bounds (the upper one in periods: the rest is drawing
+// time). A frame handed over later than that is shown from the next blank.
 constexpr double lead_margin = 500e3;           // ns
 constexpr double least_lead = 1e6;              // ns
 constexpr double most_lead = 0.25;
+// A frame handed over early is swapped this long before its blank (in periods),
+// where the lead is shorter: a server or a program held up for some
+// milliseconds by the machine then still makes the blank.
+constexpr double early_start = 0.5;
 // A swap that ends this little after its blank has made it: the grid lies at
 // the stamps' median, a little before the server's own vblank, and the frame
 // interval then stays within the canvas's 1 ms tolerance for late swaps.
@@ -177,7 +182,7 @@ void VblankClock::waitToSwap() {
     targetMsc = anchorMsc + static_cast<std::uint64_t>(passed + 1);
     if (hasSwapped && targetMsc <= lastMsc)
         targetMsc = lastMsc + 1;
-    swapStart = std::max(now, vblankTime(targetMsc) - lead);
+    swapStart = std::max(now, vblankTime(targetMsc) - std::max(lead, early_start * period));
     sleepUntil(swapStart);
 }
 

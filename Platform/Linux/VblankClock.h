@@ -20,11 +20,13 @@ namespace Fovix {
 // the median offset of the recent stamps, and swaps are timed by the grid, not
 // by the arrival of events. Without Present the grid starts at its creation.
 //
-// A software swap copies the frame, which takes time: it is started that long
-// before the blank (the second longest of the last 32 swaps, counted from their
-// planned start so that waking late counts too, plus a margin). A copy that
-// ends after its blank (beyond a grace of 0.5 ms) has missed it: the swap then
-// ends at the next one.
+// A software swap copies the frame, which takes time: a frame makes a blank
+// when it is handed over at least that long before it (the second longest of
+// the last 32 swaps, counted from their planned start so that waking late
+// counts too, plus a margin), and its copy starts half a period before the
+// blank, or at once when handed over later, so that a server or program held
+// up by a busy machine still makes it. A copy that ends after its blank (beyond
+// a grace of 0.5 ms) has missed it: the swap then ends at the next one.
 class VblankClock {
 public:
     // window: the window whose CRTC paces the swaps. nominalPeriod in nanoseconds.
