@@ -41,7 +41,11 @@ inline void forEach(int n, Element element)
 {
     int j = 0;
     for (; j + 8 <= n; j += 8) {
+#if defined(__clang__)
+#pragma clang loop vectorize(assume_safety)
+#else
 #pragma GCC ivdep
+#endif
         for (int k = 0; k < 8; ++k)
             element(j + k);
     }
