@@ -188,8 +188,11 @@ void APICanvasProperties::Session::findMainDisplay() {
     height = DisplayHeight(display, screen);
     refreshRate = 60.0;
 
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+    int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    // The server is asked first: on a server without RandR, libXrandr keeps
+    // data for the connection that closing it never frees.
+    if (!XQueryExtension(display, RANDR_NAME, &opcode, &eventBase, &errorBase) ||
+        !XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
         (major == 1 && minor < 3))
         return;
     ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
