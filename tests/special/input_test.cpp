@@ -111,12 +111,16 @@ protected:
 
     // Returns once the listener has taken every event sent so far: the events
     // of one connection arrive in order, so when a marker key's press and
-    // release have been seen, so has everything before them.
+    // release have been seen, so has everything before them. The listener
+    // samples once more 0.1 ms after a change (a held button then shows
+    // `pressed` again): that sample is waited out too, with a wide margin for
+    // a slow machine or a sanitizer build.
     void settle() {
         hands.key(XK_slash, true);
         ASSERT_TRUE(eventually([] { return Keyboard::get(Keyboard::slash, Keyboard::pressed); }));
         hands.key(XK_slash, false);
         ASSERT_TRUE(eventually([] { return !Keyboard::get(Keyboard::slash, Keyboard::pressed); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Keyboard::get(Keyboard::slash, Keyboard::pushed);
         Keyboard::get(Keyboard::slash, Keyboard::released);
     }
