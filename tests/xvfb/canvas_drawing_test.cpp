@@ -5,6 +5,7 @@
 #include <fovix.h>
 
 #include "PixelGrid.h"
+#include "SharedCanvas.h"
 
 #include <GL/gl.h>
 
@@ -30,16 +31,7 @@ Rectangle box(double left, double top, double right, double bottom)
     return Rectangle().set(left, top, right, bottom);
 }
 
-// One canvas for the whole program, as an experiment has.
-std::unique_ptr<Canvas> canvas;
-
-class CanvasEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN); }
-    void TearDown() override { canvas.reset(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CanvasEnvironment);
+auto& canvas = FovixTest::sharedCanvas;
 
 class CanvasDrawing : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "Fonts.h"
 #include "PixelGrid.h"
+#include "SharedCanvas.h"
 
 #include <GL/gl.h>
 
@@ -27,15 +28,7 @@ namespace {
 
 constexpr unsigned long kRed = 0xff0000, kBlue = 0x0000ff, kCyan = 0x00ffff, kWhite = 0xffffff;
 
-std::unique_ptr<Canvas> canvas;
-
-class CanvasEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN); }
-    void TearDown() override { canvas.reset(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new CanvasEnvironment);
+auto& canvas = FovixTest::sharedCanvas;
 
 PixelGrid back() { return PixelGrid::read(GL_BACK, canvas->getWidth(), canvas->getHeight()); }
 

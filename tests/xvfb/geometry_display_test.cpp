@@ -8,6 +8,7 @@
 #include "Figure.h"
 #include "Point.h"
 #include "Rectangle.h"
+#include "SharedCanvas.h"
 
 #include <GL/gl.h>
 
@@ -17,19 +18,7 @@ using namespace Fovix;
 
 namespace {
 
-Canvas* theCanvas = nullptr;
-
-class CanvasEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { theCanvas = new Canvas(Canvas::FULLSCREEN); }
-    void TearDown() override
-    {
-        delete theCanvas;
-        theCanvas = nullptr;
-    }
-};
-
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new CanvasEnvironment);
+auto& theCanvas = FovixTest::sharedCanvas;
 
 using Pixel = std::array<unsigned char, 3>;
 const Pixel black{0, 0, 0};
