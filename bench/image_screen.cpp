@@ -95,6 +95,26 @@ void rotateFor(int k) {
     glTranslated(-128, -128, 0);
 }
 
+// Times, per iteration, 100 draws of a 256 x 256 picture at rotated places on
+// a cleared back buffer; draw() draws it once at the origin.
+template <class Draw>
+void timeRotatedDraws(benchmark::State& state, Draw draw) {
+    ImageBench::IterationTimes times(state);
+    for (auto _ : state) {
+        canvas->clear(Color::gray, Canvas::BACK);
+        glFinish();
+        times.start();
+        for (int k = 0; k < 100; ++k) {
+            glPushMatrix();
+            rotateFor(k);
+            draw();
+            glPopMatrix();
+        }
+        glFinish();
+        times.stop();
+    }
+}
+
 void BM_Bare_RotatedQuads(benchmark::State& state) {
     const Image img = picture(256, 256, Image::RGBA);
     GLuint name;
@@ -103,53 +123,29 @@ void BM_Bare_RotatedQuads(benchmark::State& state) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, 4, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.getBitmapPtr());
-    ImageBench::IterationTimes times(state);
-    for (auto _ : state) {
-        canvas->clear(Color::gray, Canvas::BACK);
-        glFinish();
-        times.start();
-        for (int k = 0; k < 100; ++k) {
-            glPushMatrix();
-            rotateFor(k);
-            glColor4f(1, 1, 1, 1);
-            glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glBegin(GL_QUADS);
-            glTexCoord2d(0, 1);
-            glVertex2d(0, 0);
-            glTexCoord2d(1, 1);
-            glVertex2d(256, 0);
-            glTexCoord2d(1, 0);
-            glVertex2d(256, 256);
-            glTexCoord2d(0, 0);
-            glVertex2d(0, 256);
-            glEnd();
-            glDisable(GL_TEXTURE_2D);
-            glPopMatrix();
-        }
-        glFinish();
-        times.stop();
-    }
+    timeRotatedDraws(state, [name] {
+        glColor4f(1, 1, 1, 1);
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glBegin(GL_QUADS);
+        glTexCoord2d(0, 1);
+        glVertex2d(0, 0);
+        glTexCoord2d(1, 1);
+        glVertex2d(256, 0);
+        glTexCoord2d(1, 0);
+        glVertex2d(256, 256);
+        glTexCoord2d(0, 0);
+        glVertex2d(0, 256);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    });
     glDeleteTextures(1, &name);
 }
 
 void BM_Image_RotatedDraws(benchmark::State& state) {
     Image img = picture(256, 256, Image::RGBA);
     img.quicken(true);
-    ImageBench::IterationTimes times(state);
-    for (auto _ : state) {
-        canvas->clear(Color::gray, Canvas::BACK);
-        glFinish();
-        times.start();
-        for (int k = 0; k < 100; ++k) {
-            glPushMatrix();
-            rotateFor(k);
-            img.draw();
-            glPopMatrix();
-        }
-        glFinish();
-        times.stop();
-    }
+    timeRotatedDraws(state, [&img] { img.draw(); });
 }
 
 // ---- the pixel path ---------------------------------------------------------------------------
