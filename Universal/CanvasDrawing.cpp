@@ -35,7 +35,7 @@ int ovalSizeClass(double width)
     return 3;
 }
 
-// glCopyPixels coordinates: truncated, and never below 0.
+// glCopyPixels coordinates and sizes: truncated, and never below 0.
 GLint copyCoordinate(double v)
 {
     if (!(v > 0))
@@ -43,15 +43,6 @@ GLint copyCoordinate(double v)
     if (v > 1e9)
         return 1000000000;
     return static_cast<GLint>(v);
-}
-
-GLsizei copySize(double v)
-{
-    if (!(v > 0))
-        return 0;
-    if (v > 1e9)
-        return 1000000000;
-    return static_cast<GLsizei>(v);
 }
 
 } // namespace
@@ -245,7 +236,7 @@ void Canvas::copy(const Rectangle& source, const Rectangle& target, bool fillSou
     glDrawBuffer(GL_BACK);
     glRasterPos2d(target.left, target.bottom + 0.5);
     glCopyPixels(copyCoordinate(source.left), copyCoordinate(height - source.bottom - 1),
-                 copySize(source.getWidth()), copySize(source.getHeight()), GL_COLOR);
+                 copyCoordinate(source.getWidth()), copyCoordinate(source.getHeight()), GL_COLOR);
     if (fillSource)
         rect(source, c);
 }
