@@ -1,9 +1,9 @@
 // The cost of a data file's per-row sync: 10,000 rows of the orientation task
 // written with DataFile::writeRow (each row formatted, written and fsync'ed),
 // against the same bytes written by a bare write + fsync per row, and by a
-// bare write without sync (what the sync itself costs). The three run in
-// alternating blocks of 1,000 rows, so that load from elsewhere falls on all
-// of them; figures are per row.
+// bare write without sync (what the sync itself costs). The three take turns
+// in blocks of 1,000 rows, so that load from elsewhere falls on all of them;
+// figures are per row.
 #include "DataFile.h"
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -51,39 +52,41 @@ int main() {
     }
     const fs::path folder = pattern;
 
-    Clock::duration ours{}, synced{}, unsynced{};
-    std::string path;
-    {
-        Fovix::DataFile data((folder / "ours.tsv").string());
-        path = data.path();
-        for (int first = 0; first < rows; first += block) {
-            const auto start = Clock::now();
-            for (int i = first; i < first + block; ++i)
-                data.writeRow({{"trial", i + 1}, {"orientation", i % 2 ? 45 : -45},
-                               {"contrast", 0.05 * (1 + i % 5)}, {"rt", 350 + (i * 7919 % 1000) / 3.0},
-                               {"response", i % 3 ? "left" : "right"}});
-            ours += Clock::now() - start;
-        }
-    }
-    // The baselines write exactly the lines DataFile wrote.
+    // The rows, and the very lines DataFile writes for them (no field needs quotes).
+    std::vector<Fovix::DataRow> values;
     std::vector<std::string> lines;
-    std::ifstream written(path);
-    for (std::string line; std::getline(written, line);)
-        if (line[0] != '#' && line.rfind("trial\t", 0) != 0)
-            lines.push_back(line + "\n");
-    if (lines.size() != rows) {
-        std::fprintf(stderr, "read back %zu rows instead of %d\n", lines.size(), rows);
-        return 1;
+    for (int i = 0; i < rows; ++i) {
+        values.push_back({{"trial", i + 1}, {"orientation", i % 2 ? 45 : -45}, {"contrast", 0.05 * (1 + i % 5)},
+                          {"rt", 350 + (i * 7919 % 1000) / 3.0}, {"response", i % 3 ? "left" : "right"}});
+        std::string line;
+        for (const auto& entry : values.back())
+            line += (line.empty() ? "" : "\t") + entry.second.text();
+        lines.push_back(line + "\n");
     }
+
+    Clock::duration ours{}, synced{}, unsynced{};
+    Fovix::DataFile data((folder / "ours.tsv").string());
     const int syncedFd = open((folder / "synced.tsv").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     const int unsyncedFd = open((folder / "unsynced.tsv").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     for (int first = 0; first < rows; first += block) {
+        const auto start = Clock::now();
+        for (int i = first; i < first + block; ++i)
+            data.writeRow(values[i]);
+        ours += Clock::now() - start;
         synced += bareRows(syncedFd, lines, first, true);
         unsynced += bareRows(unsyncedFd, lines, first, false);
     }
     close(syncedFd);
     close(unsyncedFd);
+    std::ifstream oursFile(data.path()), syncedFile(folder / "synced.tsv");
+    const std::string oursText((std::istreambuf_iterator<char>(oursFile)), std::istreambuf_iterator<char>());
+    const std::string syncedText((std::istreambuf_iterator<char>(syncedFile)), std::istreambuf_iterator<char>());
     fs::remove_all(folder);
+    if (oursText.size() < syncedText.size() ||
+        oursText.compare(oursText.size() - syncedText.size(), syncedText.size(), syncedText) != 0) {
+        std::fprintf(stderr, "the bare writes did not write the bytes DataFile wrote\n");
+        return 1;
+    }
 
     const double perRow = microseconds(ours) / rows;
     const double syncedPerRow = microseconds(synced) / rows;
