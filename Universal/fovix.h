@@ -13,6 +13,8 @@
 #include "Clock.h"
 #include "AppState.h"
 #include "File.h"
+#include "DataFile.h"
+#include "TrialList.h"
 #include "Math/Numeric.h"
 #include "Math/Random.h"
 #include "Color.h"

@@ -91,19 +91,22 @@ std::string documentsFolderFromLine(const std::string& line, const std::string& 
 
 } // namespace
 
-std::string APIFileProperties::applicationFolder() {
+std::string APIFileProperties::applicationPath() {
     std::vector<char> buffer(1024);
     for (;;) {
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
             return "";
-        if (static_cast<size_t>(length) < buffer.size()) {
-            const std::string executable(buffer.data(), static_cast<size_t>(length));
-            const size_t slash = executable.rfind('/');
-            return slash == std::string::npos ? "" : executable.substr(0, slash + 1);
-        }
+        if (static_cast<size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string APIFileProperties::applicationFolder() {
+    const std::string executable = applicationPath();
+    const size_t slash = executable.rfind('/');
+    return slash == std::string::npos ? "" : executable.substr(0, slash + 1);
 }
 
 std::string APIFileProperties::userHomeFolder() {

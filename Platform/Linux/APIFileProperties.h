@@ -9,6 +9,10 @@ namespace Fovix {
 // Every folder returned ends with one '/'.
 class APIFileProperties {
 public:
+    // The full path of the running executable (from /proc/self/exe); "" when
+    // the system cannot tell.
+    static std::string applicationPath();
+
     // The folder of the running executable (from /proc/self/exe); "" when the
     // system cannot tell.
     static std::string applicationFolder();

@@ -71,17 +71,20 @@ private:
 
 } // namespace
 
-std::string APIFileProperties::applicationFolder() {
+std::string APIFileProperties::applicationPath() {
     std::vector<char> name(1024);
     for (;;) {
         const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (length == 0)
             return "";
         if (length < name.size())
-            break;
+            return std::string(name.data(), length);
         name.resize(name.size() * 2);
     }
-    const std::string path = name.data();
+}
+
+std::string APIFileProperties::applicationFolder() {
+    const std::string path = applicationPath();
     const size_t last = path.find_last_of('\\');
     return last == std::string::npos ? "" : path.substr(0, last + 1);
 }

@@ -9,6 +9,10 @@ namespace Fovix {
 // directory. Every folder returned ends with one backslash.
 class APIFileProperties {
 public:
+    // The full path of the running executable (GetModuleFileNameA); "" when
+    // the system cannot tell.
+    static std::string applicationPath();
+
     // The folder of the running executable (GetModuleFileNameA, cut after its
     // last backslash); "" when the system cannot tell.
     static std::string applicationFolder();

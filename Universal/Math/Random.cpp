@@ -2,11 +2,16 @@
 
 #include "../Exception.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <dSFMT.h>
 
 namespace Fovix {
+
+namespace {
+uint32_t seedInForce = 0;
+}
 
 double random() {
     return genrand_close1_open2() - 1.0;
@@ -17,23 +22,36 @@ double random(double x) {
 }
 
 double random(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max))
+        throw Exception("non-finite bound in random(min, max)");
     if (max - min < 0)
         throw Exception("min exceeds max in random(min, max)");
-    return min + (max - min) * random();
+    const double u = random();
+    const double span = max - min;
+    if (std::isfinite(span))
+        return min + span * u;
+    // The span overflows only when min < 0 < max: the two terms have opposite signs.
+    return min * (1 - u) + max * u;
 }
 
 int random(int n) {
     return static_cast<int>(n * random());
 }
 
+// One reading of the clock seeds both generators, so that the seed recorded
+// replays the C library's sequence too.
 void randomize() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    init_gen_rand(static_cast<uint32_t>(std::time(nullptr)));
+    randomize(static_cast<unsigned long>(std::time(nullptr)));
 }
 
 void randomize(unsigned long seed) {
-    std::srand(static_cast<unsigned>(seed));
-    init_gen_rand(static_cast<uint32_t>(seed));
+    seedInForce = static_cast<uint32_t>(seed);
+    std::srand(seedInForce);
+    init_gen_rand(seedInForce);
+}
+
+unsigned long randomSeed() {
+    return seedInForce;
 }
 
 namespace Math {

@@ -1,11 +1,18 @@
 #include "Exception.h"
 #include "Math/Numeric.h"
 #include "Math/Random.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace Math = Fovix::Math;
@@ -109,6 +116,158 @@ TEST(Random, SetscrambleFollowsTheCLibraryGenerator) {
     std::vector<int> values(8);
     Math::setscramble(values.data(), 8);
     EXPECT_EQ(values, expected);
+}
+
+// ---- Bounds of random(min, max) ----
+
+TEST(Random, TheWholeRangeOfDoublesGivesFiniteDrawsSpreadOverIt) {
+    Fovix::randomize(11);
+    const double u = Fovix::random();
+    Fovix::randomize(11);
+    EXPECT_EQ(Fovix::random(-DBL_MAX, DBL_MAX), -DBL_MAX * (1 - u) + DBL_MAX * u);
+    int negative = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const double x = Fovix::random(-DBL_MAX, DBL_MAX);
+        ASSERT_TRUE(std::isfinite(x)) << i;
+        negative += x < 0;
+    }
+    EXPECT_NEAR(negative, 5000, 300);
+    for (int i = 0; i < 1000; ++i) {
+        const double x = Fovix::random(-1.0, DBL_MAX);
+        ASSERT_TRUE(std::isfinite(x));
+        ASSERT_GE(x, -1.0);
+    }
+}
+
+class RandomBounds : public ::testing::TestWithParam<std::pair<double, double>> {};
+TEST_P(RandomBounds, NonFiniteBoundsAreRefusedWithoutDrawing) {
+    Fovix::randomize(99);
+    const double expected = Fovix::random();
+    Fovix::randomize(99);
+    const auto [min, max] = GetParam();
+    FovixTest::expectException([min = min, max = max] { Fovix::random(min, max); },
+                               typeid(Fovix::Exception), "", "non-finite bound in random(min, max)");
+    EXPECT_EQ(Fovix::random(), expected);
+}
+constexpr double infinite = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(Table, RandomBounds, ::testing::Values(
+    std::make_pair(1.0, notANumber), std::make_pair(notANumber, 1.0), std::make_pair(notANumber, notANumber),
+    std::make_pair(-infinite, 0.0), std::make_pair(0.0, infinite), std::make_pair(-infinite, infinite),
+    std::make_pair(infinite, infinite), std::make_pair(infinite, -infinite)));
+
+// ---- The seed in force ----
+
+TEST(Random, TheSeedInForceIsReadableAndReplaysTheRun) {
+    Fovix::randomize(1234);
+    EXPECT_EQ(Fovix::randomSeed(), 1234u);
+    Fovix::randomize(0x100000005ull);  // taken as 32 bits
+    EXPECT_EQ(Fovix::randomSeed(), 5u);
+
+    const unsigned long before = static_cast<unsigned long>(std::time(nullptr));
+    Fovix::randomize();
+    const unsigned long seed = Fovix::randomSeed();
+    EXPECT_GE(seed, before);
+    EXPECT_LE(seed, static_cast<unsigned long>(std::time(nullptr)));
+    const double a = Fovix::random();
+    const int r = std::rand();
+    Fovix::randomize(seed);
+    EXPECT_EQ(Fovix::random(), a);
+    EXPECT_EQ(std::rand(), r);
+}
+
+// ---- Orders: the uniform shuffle, and setscramble's bias kept for stored seeds ----
+
+// How often each order of n items comes up in `runs` orders made by `order`,
+// as the chi-square statistic against equal counts and the ratio of each
+// order's count to its expected count.
+template <class MakeOrder>
+std::pair<double, std::vector<double>> orderCounts(int n, int runs, MakeOrder order) {
+    std::map<std::vector<int>, int> counts;
+    std::vector<int> values(n);
+    for (int i = 0; i < runs; ++i) {
+        order(values);
+        ++counts[values];
+    }
+    int orders = 1;
+    for (int k = 2; k <= n; ++k)
+        orders *= k;
+    const double expected = static_cast<double>(runs) / orders;
+    double chiSquare = (orders - static_cast<int>(counts.size())) * expected;  // orders never seen
+    std::vector<double> ratios;
+    for (const auto& entry : counts) {
+        chiSquare += (entry.second - expected) * (entry.second - expected) / expected;
+        ratios.push_back(entry.second / expected);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {chiSquare, ratios};
+}
+
+// The mean number of places per order where item i + 1 directly follows item i.
+template <class MakeOrder>
+double successorsPerOrder(int n, int runs, MakeOrder order) {
+    std::vector<int> values(n);
+    long total = 0;
+    for (int i = 0; i < runs; ++i) {
+        order(values);
+        for (int k = 0; k + 1 < n; ++k)
+            total += values[k + 1] == values[k] + 1;
+    }
+    return static_cast<double>(total) / runs;
+}
+
+const auto uniformShuffle = [](std::vector<int>& values) {
+    std::iota(values.begin(), values.end(), 0);
+    Math::shuffle(values);
+};
+const auto setscramble = [](std::vector<int>& values) {
+    Math::setscramble(values.data(), static_cast<unsigned>(values.size()));
+};
+
+TEST(Random, ShuffleGivesEveryOrderEquallyOften) {
+    // Chi-square critical values at p = 0.001: 20.52 for 5 degrees of freedom, 49.73 for 23.
+    Fovix::randomize(2024);
+    EXPECT_LT(orderCounts(3, 600000, uniformShuffle).first, 20.52);
+    EXPECT_LT(orderCounts(4, 240000, uniformShuffle).first, 49.73);
+    // In a fair order of 10, each of the 9 pairs (i, i+1) is adjacent in that order with chance 1/10.
+    EXPECT_NEAR(successorsPerOrder(10, 100000, uniformShuffle), 0.9, 0.02);
+}
+
+TEST(Random, SetscrambleKeepsItsBiasedOrders) {
+    // Documented, not mended: stored seeds must keep giving the same permutations.
+    Fovix::randomize(2024);
+    const auto [chiSquare, ratios] = orderCounts(3, 600000, setscramble);
+    EXPECT_GT(chiSquare, 10000);
+    ASSERT_EQ(ratios.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(ratios[i], 2.0 / 3, 0.02);
+        EXPECT_NEAR(ratios[i + 3], 4.0 / 3, 0.02);
+    }
+    EXPECT_NEAR(successorsPerOrder(10, 100000, setscramble), 2.14, 0.05);
+}
+
+TEST(Random, ShuffleRepeatsWithTheSeedAndKeepsTheItems) {
+    auto run = [](unsigned long seed) {
+        Fovix::randomize(seed);
+        std::vector<std::string> items = {"a", "b", "c", "d", "e", "f", "g", "h"};
+        Math::shuffle(items);
+        return items;
+    };
+    const std::vector<std::string> first = run(5);
+    EXPECT_EQ(run(5), first);
+    EXPECT_NE(run(6), first);
+    std::vector<std::string> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    // No draw for 0 or 1 item.
+    Fovix::randomize(5);
+    int none[1] = {7};
+    Math::shuffle(none, 0);
+    Math::shuffle(none, 1);
+    const double next = Fovix::random();
+    Fovix::randomize(5);
+    EXPECT_EQ(Fovix::random(), next);
+    EXPECT_EQ(none[0], 7);
 }
 
 struct RoundCase { double x; int expected; };

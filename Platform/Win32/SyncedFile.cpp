@@ -1,0 +1,73 @@
+#include "SyncedFile.h"
+
+#include "Win32.h"
+
+#include <algorithm>
+
+namespace Fovix {
+
+namespace {
+
+std::string systemText(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = length && text ? std::string(text, length) : "system error " + std::to_string(code);
+    LocalFree(text);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == '.'))
+        result.pop_back();
+    return result;
+}
+
+} // namespace
+
+SyncedFile::SyncedFile() : handle_(INVALID_HANDLE_VALUE) {}
+
+SyncedFile::~SyncedFile() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+        CloseHandle(handle_);
+}
+
+SyncedFile::Creation SyncedFile::create(const std::string& path) {
+    handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        fail();
+        return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EXISTS : FAILED;
+    }
+    return CREATED;
+}
+
+bool SyncedFile::append(const std::string& bytes) {
+    LARGE_INTEGER end;
+    end.QuadPart = length_;
+    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN))
+        return fail();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        if (!WriteFile(handle_, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return fail();
+        done += written;
+    }
+    if (!FlushFileBuffers(handle_))
+        return fail();
+    length_ += static_cast<long long>(done);
+    return true;
+}
+
+bool SyncedFile::fail() {
+    error_ = systemText(GetLastError());
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER end;
+        end.QuadPart = length_;
+        if (SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN))
+            SetEndOfFile(handle_);
+    }
+    return false;
+}
+
+} // namespace Fovix
