@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -296,6 +298,56 @@ TEST(ColorCalibration, ForcingKeepsSoftwareTableAndReleasingReappliesTheSameTabl
     Color::forceSoftwareCalibration(false);
     expectSoftwareTableMode();
     EXPECT_TRUE(Color(0.5) == before);
+}
+
+// A measured table of byte levels: entry i is round(i * i / 255) / 255, every
+// entry a key that the identity table also has.
+std::vector<double> squaredBytes()
+{
+    std::vector<double> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = std::round(i * i / 255.0) / 255;
+    return table;
+}
+
+TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack)
+{
+    Color::setGammaTable(identity, identity, identity);
+    const std::vector<double> squares = squaredBytes();
+    Color::setGammaTable(squares, squares, squares);
+    expectSoftwareTableMode();
+    const Color c(0.5);
+    EXPECT_EQ(c.r, 64.0 / 255);  // entry 128
+    // the identity's entry for the key 64 / 255 (level 0.251) no longer answers
+    EXPECT_EQ(c.getR(), 128.0 / 255);
+    EXPECT_EQ(c.getG(), 128.0 / 255);
+    EXPECT_EQ(c.getB(), 128.0 / 255);
+    // through a value calibration and back to the identity: its own levels again
+    Color::setGammaValue(2.0, 2.0, 2.0);
+    EXPECT_DOUBLE_EQ(Color(0.25).getR(), 0.25);
+    Color::setGammaTable(identity, identity, identity);
+    Color stored;
+    stored.r = 64.0 / 255;
+    EXPECT_EQ(stored.getR(), 64.0 / 255);
+}
+
+TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
+{
+    // A photometer loop: a new measured table for every step, no two alike.
+    std::vector<double> samples(17);
+    const auto calibrate = [&samples](int step) {
+        for (int k = 0; k < 17; ++k)
+            samples[k] = std::pow(k / 16.0, 1.5 + step * 1e-4);
+        Color::setGammaTable(samples, samples, samples);
+    };
+    calibrate(0);
+    const std::size_t before = mallinfo2().uordblks;
+    for (int step = 1; step <= 10000; ++step)
+        calibrate(step);
+    const std::size_t after = mallinfo2().uordblks;
+    // One calibration holds about 50 kB; keeping every old inverse entry held
+    // about 370 MB here.
+    EXPECT_LT(after, before + (1u << 20)) << "heap grew by " << (after - before) << " bytes";
 }
 
 } // namespace
