@@ -22,9 +22,10 @@ bool sameSize(std::initializer_list<const Matrix*> matrices) {
 
 } // namespace
 
-// An empty image takes the matrices' size; one of another size is refused.
+// An empty image takes the matrices' size (whatever size a refused set left
+// stored in it); one with a buffer of another size is refused.
 void Image::sizeForMatrices(int rows, int cols, PixelComponentsCnt cnt) {
-    if (width == cols && height == rows)
+    if (haveBitmap && width == cols && height == rows)
         return;
     if (haveBitmap)
         throw Exception(typeid(*this), "Memory Error", "Image has been allocated.");
