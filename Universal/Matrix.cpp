@@ -330,6 +330,12 @@ double Matrix::trace() const
 
 Matrix& Matrix::reshape(int rows, int cols)
 {
+    // A view walks the viewed matrix's rows with that matrix's stride, so a new
+    // shape would read other elements; an expression has none until computed.
+    if (op != MATRIX)
+        throw Exception(typeid(*this), FORMAT_ERROR,
+                        "Views and expressions cannot be reshaped: they hold no elements of their "
+                        "own. Copy into a Matrix first.");
     checkDimensions(rows, cols);
     if (static_cast<long long>(rows) * cols != size)
         throw Exception(typeid(*this), FORMAT_ERROR,
