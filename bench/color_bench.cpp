@@ -4,12 +4,11 @@
 // order: uncalibrated, software gamma value, software table. Last, the heap in
 // use after 10,000 table calibrations against after one.
 #include "Color.h"
+#include "../tests/support/TableCalibrationLoop.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -86,21 +85,14 @@ void BM_Color_SoftwareGammaTable_Read(benchmark::State& state)
         benchmark::DoNotOptimize(colours[i++ & 1023].getR());
 }
 
-// A photometer loop: a new measured table at every step, no two alike. The
-// heap must hold the tables in force only.
+// The heap must hold the tables in force only, however many calibrations.
 void reportTableCalibrationHeap()
 {
-    std::vector<double> samples(17);
-    const auto calibrate = [&samples](int step) {
-        for (int k = 0; k < 17; ++k)
-            samples[k] = std::pow(k / 16.0, 1.5 + step * 1e-4);
-        Color::setGammaTable(samples, samples, samples);
-    };
-    calibrate(0);
-    const double one = mallinfo2().uordblks / 1024.0;
+    FovixTest::calibrateWithMeasuredTable(0);
+    const double one = FovixTest::heapInUse() / 1024.0;
     for (int step = 1; step <= 10000; ++step)
-        calibrate(step);
-    const double many = mallinfo2().uordblks / 1024.0;
+        FovixTest::calibrateWithMeasuredTable(step);
+    const double many = FovixTest::heapInUse() / 1024.0;
     std::printf("heap in use after 10000 table calibrations %.1f kB, after one %.1f kB\n", many, one);
 }
 

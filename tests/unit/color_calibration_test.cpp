@@ -4,10 +4,9 @@
 // from the state the previous one left.
 #include "Color.h"
 #include "Exception.h"
+#include "TableCalibrationLoop.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cmath>
 #include <functional>
@@ -333,20 +332,13 @@ TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack)
 
 TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
 {
-    // A photometer loop: a new measured table for every step, no two alike.
-    std::vector<double> samples(17);
-    const auto calibrate = [&samples](int step) {
-        for (int k = 0; k < 17; ++k)
-            samples[k] = std::pow(k / 16.0, 1.5 + step * 1e-4);
-        Color::setGammaTable(samples, samples, samples);
-    };
-    calibrate(0);
-    const std::size_t before = mallinfo2().uordblks;
+    FovixTest::calibrateWithMeasuredTable(0);
+    const std::size_t before = FovixTest::heapInUse();
     for (int step = 1; step <= 10000; ++step)
-        calibrate(step);
-    const std::size_t after = mallinfo2().uordblks;
+        FovixTest::calibrateWithMeasuredTable(step);
+    const std::size_t after = FovixTest::heapInUse();
     // One calibration holds about 50 kB; keeping every old inverse entry held
-    // about 370 MB here.
+    // about 490 MB here.
     EXPECT_LT(after, before + (1u << 20)) << "heap grew by " << (after - before) << " bytes";
 }
 
