@@ -188,7 +188,7 @@ public:
     // what from() wrote comes back to the precision of the store:
     //
     //   img.from(levels);
-    //   img.to(back);    // back(i, j) == levels(i, j) within 1 / 255 of a byte
+    //   img.to(back);    // back(i, j) is levels(i, j) to the precision of a byte
 
     void from(const Matrix& gray);
     void from(const Matrix& r, const Matrix& g, const Matrix& b);
