@@ -239,16 +239,14 @@ Font::Font(const std::string& nameOrFile, double pixelSize, bool antialiased) : 
 {
     if (!(pixelSize > 0 && pixelSize <= kLargestSize))
         throw Exception(typeid(Font), "ARGUMENT ERROR", "Font size must be more than 0 and at most 1024 pixels.");
-    if (isFile(nameOrFile)) {
-        d->file = nameOrFile[0] == '%' ? File::decodePath(nameOrFile) : nameOrFile;
-    } else {
-        APIFontProperties::Location found;
-        if (!APIFontProperties::find(nameOrFile, found))
-            throw Exception(typeid(Font), "FONT ERROR", "No installed font is called \"" + nameOrFile + "\".");
-        d->file = found.file;
-    }
+    APIFontProperties::Location found;
+    if (isFile(nameOrFile))
+        found.file = nameOrFile[0] == '%' ? File::decodePath(nameOrFile) : nameOrFile;
+    else if (!APIFontProperties::find(nameOrFile, found))
+        throw Exception(typeid(Font), "FONT ERROR", "No installed font is called \"" + nameOrFile + "\".");
+    d->file = found.file;
     const bool read = FT_Init_FreeType(&d->library) == 0 &&
-                      FT_New_Face(d->library, d->file.c_str(), 0, &d->face) == 0 &&
+                      FT_New_Face(d->library, d->file.c_str(), found.faceIndex, &d->face) == 0 &&
                       FT_Set_Char_Size(d->face, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72) == 0;
     if (!read)
         throw Exception(typeid(Font), "FONT ERROR", "Cannot read a font from \"" + d->file + "\".");

@@ -66,6 +66,7 @@ namespace Fovix {
 //   "ARGUMENT ERROR"  Font size must be more than 0 and at most 1024 pixels.
 //   "ARGUMENT ERROR"  Text is not valid UTF-8 (byte N).       N counts from 0
 //   "ARGUMENT ERROR"  Text position must be a finite number.
+//   "FONT ERROR"      The text has more characters than one texture holds at this size.
 //   "NO CANVAS"       There is no canvas to draw on: set up a Canvas first.
 // Invalid UTF-8 is refused, not drawn as U+FFFD, so that a broken stimulus
 // list shows at its first use; nothing is drawn then.

@@ -268,6 +268,30 @@ TEST(FontDisplay, TheAtlasTextureIsMadeOnceAndReused)
         ASSERT_EQ(reused.at(x, y), firstDrawn.at(x, y)) << x << "," << y;
 }
 
+// At 1024 pixels one 4096 x 4096 texture holds a few dozen glyphs: when it is
+// full it starts again with the glyphs of the text at hand, and a text with
+// more than it can hold is refused.
+TEST(FontDisplay, AFullAtlasStartsAgainWithTheGlyphsOfTheText)
+{
+    const Font font("DejaVu Sans", 1024);
+    canvas->clear(Color::black, Canvas::BACK);
+    font.draw("A", 100, 0, Color::white, Font::LEFT | Font::TOP);
+    const Pixels before = back().litPixels();
+    ASSERT_GT(before.size(), 100000u);
+    for (const char* batch : {"BCDEFGHIJK", "LMNOPQRSTU", "VWXYZ01234", "56789abcde", "fghijklmno"})
+        font.draw(batch, 0, -5000, Color::white);  // off the screen
+    canvas->clear(Color::black, Canvas::BACK);
+    font.draw("A", 100, 0, Color::white, Font::LEFT | Font::TOP);
+    EXPECT_EQ(back().litPixels(), before);
+
+    FovixTest::expectException(
+        [&] { font.bounds("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz", 0, 0); }, typeid(Font),
+        "FONT ERROR", "The text has more characters than one texture holds at this size.");
+    canvas->clear(Color::black, Canvas::BACK);
+    font.draw("A", 100, 0, Color::white, Font::LEFT | Font::TOP);
+    EXPECT_EQ(back().litPixels(), before);
+}
+
 TEST(FontDisplay, TheAtlasIsMadeAgainAfterTheCanvasIsReleasedAndSetAgain)
 {
     const Font font("DejaVu Sans", 28);
