@@ -91,7 +91,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Draws text on the default canvas in colour c from the anchor (x, y)
+    // Draws text on the canvas that is set up in colour c from the anchor (x, y)
     // (see Alignment). wrapWidth > 0 also breaks lines at spaces so that no
     // line's ink is wider than wrapWidth pixels (a word wider than that alone
     // is broken between characters; the spaces at a break are not drawn);
@@ -104,8 +104,8 @@ public:
     // of the anchor.
     Rectangle bounds(const std::string& text, double x, double y, int align = LEFT,
                      double wrapWidth = 0) const;
-    // Rasterises the glyphs of text now, so that a first draw of them costs no
-    // more than the next ones. Needs no canvas.
+    // Rasterises the glyphs of text now, so that a first draw of them only
+    // copies their rows into the texture. Needs no canvas.
     void prepare(const std::string& text) const;
 
     double getSize() const;

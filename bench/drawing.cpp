@@ -139,10 +139,10 @@ void run()
     const FrameTime text48 = fontFrame(large);
 
     std::printf("median per frame over %d frames (clear + drawing + glFinish), ms\n", kFrames);
-    std::printf("  %-36s %9s %9s %11s\n", "", "wall", "above", "processor");
-    std::printf("  %-36s %9.3f %9s %11.3f\n", "empty frame (baseline)", empty.wall, "", empty.processor);
+    std::printf("  %-40s %9s %9s %11s\n", "", "wall", "above", "processor");
+    std::printf("  %-40s %9.3f %9s %11.3f\n", "empty frame (baseline)", empty.wall, "", empty.processor);
     const auto report = [empty](const char* name, const FrameTime& t) {
-        std::printf("  %-36s %9.3f %9.3f %11.3f\n", name, t.wall, t.wall - empty.wall, t.processor);
+        std::printf("  %-40s %9.3f %9.3f %11.3f\n", name, t.wall, t.wall - empty.wall, t.processor);
     };
     report("10,000 filled 4x4 rects, one call", rects);
     report("1,000 ovals 20x20", ovalFrame);
