@@ -213,12 +213,20 @@ struct Font::Data {
         }
     }
 
+    // Where the characters of text go from the anchor, their glyphs at hand.
+    TextLayout::Result layOut(const std::string& text, double x, double y, int align, double wrapWidth)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            throw Exception(typeid(Font), "ARGUMENT ERROR", "Text position must be a finite number.");
+        const std::u32string codes = TextLayout::decodeUtf8(text, typeid(Font));
+        resolve(codes);
+        return TextLayout::layOut(codes, boxes, lineHeight, x, y, align, wrapWidth);
+    }
+
     // Brings the texture of the current context up to date with the atlas.
     void uploadAtlas()
     {
         if (!texture.ownContextIsCurrent()) {
-            if (!glGetString(GL_VERSION))
-                throw Exception(typeid(Font), "NO CANVAS", "There is no canvas to draw on: set up a Canvas first.");
             texture.upload(atlas);
         } else if (dirtyFrom < dirtyTo) {
             glBindTexture(GL_TEXTURE_2D, texture.getTexIndex());
@@ -270,11 +278,9 @@ Font::Data& Font::data() const
 int Font::draw(const std::string& text, double x, double y, const Color& c, int align, double wrapWidth) const
 {
     Data& f = data();
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw Exception(typeid(*this), "ARGUMENT ERROR", "Text position must be a finite number.");
-    const std::u32string codes = TextLayout::decodeUtf8(text, typeid(*this));
-    f.resolve(codes);
-    const TextLayout::Result layout = TextLayout::layOut(codes, f.boxes, f.lineHeight, x, y, align, wrapWidth);
+    const TextLayout::Result layout = f.layOut(text, x, y, align, wrapWidth);
+    if (!f.texture.ownContextIsCurrent() && !glGetString(GL_VERSION))
+        throw Exception(typeid(*this), "NO CANVAS", "There is no canvas to draw on: set up a Canvas first.");
 
     const float width = static_cast<float>(f.atlasWidth()), height = static_cast<float>(f.atlasHeight());
     f.vertices.resize(layout.placements.size() * 16);
@@ -285,20 +291,15 @@ int Font::draw(const std::string& text, double x, double y, const Color& c, int 
         const float right = left + g.box.width, bottom = top + g.box.height;
         const float u0 = g.atlasX / width, u1 = (g.atlasX + g.box.width) / width;
         const float vTop = (g.atlasY + g.box.height) / height, vBottom = g.atlasY / height;
-        const float quad[16] = {left, top, u0, vTop, right, top, u1, vTop, right, bottom, u1, vBottom, left, bottom, u0, vBottom};
+        const float quad[16] = {left,  top,    u0, vTop,    right, top,    u1, vTop,
+                                right, bottom, u1, vBottom, left,  bottom, u0, vBottom};
         std::memcpy(v, quad, sizeof quad);
         v += 16;
     }
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    try {
-        f.uploadAtlas();
-    } catch (...) {
-        glPopClientAttrib();
-        glPopAttrib();
-        throw;
-    }
+    f.uploadAtlas();
     if (!layout.placements.empty()) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, f.texture.getTexIndex());
@@ -322,12 +323,7 @@ int Font::draw(const std::string& text, double x, double y, const Color& c, int 
 
 Rectangle Font::bounds(const std::string& text, double x, double y, int align, double wrapWidth) const
 {
-    Data& f = data();
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw Exception(typeid(*this), "ARGUMENT ERROR", "Text position must be a finite number.");
-    const std::u32string codes = TextLayout::decodeUtf8(text, typeid(*this));
-    f.resolve(codes);
-    const TextLayout::Result layout = TextLayout::layOut(codes, f.boxes, f.lineHeight, x, y, align, wrapWidth);
+    const TextLayout::Result layout = data().layOut(text, x, y, align, wrapWidth);
     Rectangle box;
     if (layout.hasInk)
         box.set(static_cast<double>(layout.left), static_cast<double>(layout.top), static_cast<double>(layout.right),
