@@ -336,9 +336,9 @@ TEST_F(Paths, NullPathIsAnArgumentError) {
         File::decodePath(path);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(File));
-        EXPECT_EQ(e.title(), "ARGUMENT ERROR");
-        EXPECT_EQ(e.message(), "path must not be a null pointer.");
+        EXPECT_EQ(e.type, typeid(File));
+        EXPECT_EQ(e.title, "ARGUMENT ERROR");
+        EXPECT_EQ(e.message, "path must not be a null pointer.");
     }
 }
 
@@ -410,9 +410,9 @@ TEST_F(Paths, CurrentDirectoryThatIsGoneIsAnError) {
         File::getCurrentDirectory();
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Exception));
-        EXPECT_EQ(e.title(), "");
-        EXPECT_EQ(e.message(), "failed to get current directory name.");
+        EXPECT_EQ(e.type, typeid(Exception));
+        EXPECT_EQ(e.title, "");
+        EXPECT_EQ(e.message, "failed to get current directory name.");
         EXPECT_EQ(e.to_s(), "Fovix::Exception [] failed to get current directory name.");
     }
 }

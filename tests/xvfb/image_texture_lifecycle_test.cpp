@@ -43,8 +43,8 @@ void expectApiError(const std::function<void()>& action, const std::string& mess
         action();
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), message);
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, message);
     }
 }
 
