@@ -60,9 +60,12 @@ public:
     static constexpr char PROHOBITED[] = ";,:*?\"<>|";
 
     // Finds the standard folders and makes %USER_DOCUMENTS% the current
-    // directory, creating that last folder (mode 0700) when it is missing; a
-    // failure to do so leaves the current directory as it was. The framework's
-    // start-up calls it once.
+    // directory, creating each of its folders that is missing (mode 0700: on a
+    // new account both Documents/ and Documents/Fovix/). When the folder still
+    // cannot be made or entered, the current directory stays as it was and one
+    // line on standard error says so:
+    //   Fovix: the folder /home/ann/Documents/Fovix/ cannot be made or entered; the program stays in /home/ann
+    // The framework's start-up calls it once.
     static void initialize();
 
     // Rebuilds %USER_SETTING% and %USER_DOCUMENTS% from the AppInfo names.
