@@ -60,6 +60,7 @@ void replaceEvery(std::string& path, const std::string& tag, const std::string& 
     }
 }
 
+#ifndef _WIN32
 // Creates each missing folder of `path`, from the top down, for its owner only.
 // Folders that exist refuse creation; whether the chain is complete shows when
 // the folder is entered.
@@ -70,6 +71,7 @@ void createFolderChain(const std::string& path) {
     if (!path.empty() && path.back() != File::PATH_DEVIDER)
         APIFileProperties::createPrivateDirectory(path);
 }
+#endif
 
 std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
