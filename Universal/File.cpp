@@ -10,6 +10,7 @@ namespace Fovix {
 
 std::string AppInfo::appname = "Fovix";
 std::string AppInfo::expname = "";
+std::vector<std::string> AppInfo::arguments;
 
 File::PATH_ID_STRING::PATH_ID_STRING(const std::string& tag)
     : path(), tag(tag), tagLength(static_cast<int>(tag.size())) {}
