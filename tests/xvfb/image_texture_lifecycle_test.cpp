@@ -62,6 +62,9 @@ long minorPageFaults() {
 // storage is memory the process already has, not freshly mapped and faulted in
 // page by page (which made a 1024 x 1024 texture take over ten times as long).
 TEST(ImageTexture, ANewTextureReusesTheProcessMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed blocks back and maps new ones";
+#endif
     Canvas canvas(Canvas::FULLSCREEN);
     Image img(1024, 1024, Image::RGB, Image::UBYTE);
     img.clear(Color::gray);
