@@ -28,9 +28,9 @@ void expectApiError(const std::function<void()>& call, const char* message)
         call();
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Color));
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), message);
+        EXPECT_EQ(e.type, typeid(Color));
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, message);
     }
 }
 
@@ -125,8 +125,8 @@ TEST(ColorCalibration, SoftwareGammaLimitsInputsAsWithoutCalibration)
         Color c(0.5, -0.5, 0.5, 1);
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "STRICT MATCH FAILED");
-        EXPECT_EQ(e.message(), "Argument was under 0.0 .");
+        EXPECT_EQ(e.title, "STRICT MATCH FAILED");
+        EXPECT_EQ(e.message, "Argument was under 0.0 .");
     }
 }
 
