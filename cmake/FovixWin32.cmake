@@ -17,7 +17,8 @@ target_include_directories(fovix_manifest PRIVATE ${FOVIX_PLATFORM_DIR})
 set_target_properties(fovix_manifest PROPERTIES LINKER_LANGUAGE C)  # archived like C objects
 set_source_files_properties(${FOVIX_PLATFORM_DIR}/Fovix.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${FOVIX_PLATFORM_DIR}/Fovix.manifest)
-target_link_libraries(fovix INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fovix_manifest>")
+add_library(Fovix::fovix_manifest ALIAS fovix_manifest)  # the name an installed package knows
+target_link_libraries(fovix INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,Fovix::fovix_manifest>")
 
 install(TARGETS fovix-guardian fovix_manifest EXPORT FovixTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

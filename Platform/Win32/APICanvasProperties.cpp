@@ -89,6 +89,9 @@ void APICanvasProperties::generateCanvasInstance(int width, int height, int colo
 // take-over leaves the display as it was.
 void APICanvasProperties::takeOver(bool switchRequested) {
     registerWindowClass();
+    // A frame loop that handles no message for 5 s would otherwise be covered
+    // by the system's "not responding" ghost of the window.
+    DisableProcessWindowsGhosting();
     if (switchRequested)
         DisplayGuardian::modeSwitching();
     if (ChangeDisplaySettingsA(&switchMode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {

@@ -26,7 +26,8 @@ namespace Fovix {
 //
 // The window is shown and brought to the front whatever show command the
 // program was started with, and it takes the front back when another program
-// takes it (APIApplicationProperties::bringToFront). Each change of mode or
+// takes it (APIApplicationProperties::bringToFront); the system never replaces
+// it with a "not responding" ghost. Each change of mode or
 // ramp is announced to the display guardian first (DisplayGuardian.h).
 class APICanvasProperties {
 public:

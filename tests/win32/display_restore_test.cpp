@@ -21,7 +21,7 @@ const char* const probe = "win_display_probe";
 struct EndingCase {
     const char* mode;
     const char* ending;
-    unsigned long exitCode;  // 0: any status other than 0 and 99 (the time-out's)
+    unsigned long exitCode;  // 3: the run-time's abort; 0: any status but 0 and 99 (the time-out's)
 };
 
 class DisplayState : public ::testing::Test {
@@ -72,8 +72,8 @@ TEST_P(ProgramEnding, GivesTheDisplayBackItself) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, ProgramEnding,
     ::testing::Values(EndingCase{"switch", "close", 1}, EndingCase{"keep", "destroy", 1},
-                      EndingCase{"keep", "quit", 1}, EndingCase{"switch", "canvas-error", 0},
-                      EndingCase{"keep", "string", 0}, EndingCase{"switch", "crash", 0}),
+                      EndingCase{"keep", "quit", 1}, EndingCase{"switch", "canvas-error", 3},
+                      EndingCase{"keep", "string", 3}, EndingCase{"switch", "crash", 0}),
     caseName);
 
 // Alt+F4 ends the program by unwinding: the local results stream is flushed

@@ -110,6 +110,7 @@ TEST(Manifest, DeclaresPerMonitorDpiAwareness) {
     const ProcessResult result = runProgram(testProgram("win_entry_probe"), "manifest", 60);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.output.substr(0, 16), "DPI awareness 2\n");  // DPI_AWARENESS_PER_MONITOR_AWARE
     EXPECT_NE(result.output.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
                                  "PerMonitorV2, PerMonitor</dpiAwareness>"),
               std::string::npos)
