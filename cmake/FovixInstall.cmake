@@ -23,5 +23,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/FovixConfig.cmake
         DESTINATION ${FOVIX_CMAKE_DIR})
 
 file(RELATIVE_PATH FOVIX_PC_TO_PREFIX "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
-configure_file(cmake/fovix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc @ONLY)
+if(WIN32)
+  configure_file(cmake/fovix-win32.pc.in ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc @ONLY)
+else()
+  configure_file(cmake/fovix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc @ONLY)
+endif()
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
