@@ -70,10 +70,13 @@ std::string directoryOfProgram() {
 }
 
 // Beside the program (a program shipped with its own), then in the build tree,
-// then under the install prefix.
+// then under the install prefix, then in libexec/fovix beside the program's
+// bin folder (an installation moved elsewhere).
 std::string findGuardian() {
-    const std::string candidates[] = {directoryOfProgram() + "/" + guardian_name, FOVIX_GUARDIAN_BUILD_PATH,
-                                      FOVIX_GUARDIAN_INSTALL_PATH};
+    const std::string programDirectory = directoryOfProgram();
+    const std::string candidates[] = {programDirectory + "/" + guardian_name, FOVIX_GUARDIAN_BUILD_PATH,
+                                      FOVIX_GUARDIAN_INSTALL_PATH,
+                                      programDirectory + "/../libexec/fovix/" + guardian_name};
     for (const std::string& candidate : candidates)
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -183,7 +186,7 @@ private:
 namespace {
 
 // The running guardians, and how many of them the handlers watch.
-std::mutex guardiansLock;
+std::recursive_mutex guardiansLock;  // a guardian may end while it is held
 std::vector<std::weak_ptr<DisplayGuardian::Process>> guardians;
 int handlersInstalled = 0;
 
@@ -287,7 +290,7 @@ void DisplayGuardian::Process::installHandlers() {
 }
 
 void DisplayGuardian::Process::removeHandlers() {
-    std::lock_guard<std::mutex> lock(guardiansLock);
+    std::lock_guard<std::recursive_mutex> lock(guardiansLock);
     vacate(guardianSockets, socket, -1);
     if (--handlersInstalled > 0)
         return;
@@ -298,7 +301,7 @@ void DisplayGuardian::Process::removeHandlers() {
 // ---- DisplayGuardian -------------------------------------------------------------------
 
 DisplayGuardian::DisplayGuardian(::Display* display, unsigned long crtc) : display(display) {
-    std::lock_guard<std::mutex> lock(guardiansLock);
+    std::lock_guard<std::recursive_mutex> lock(guardiansLock);
     // Installed once and chained: other parts of the framework chain theirs too.
     if (!ioErrorHandlerInstalled) {
         formerIOErrorHandler = XSetIOErrorHandler(onIOError);
