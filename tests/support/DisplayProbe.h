@@ -86,6 +86,7 @@ public:
     // The refresh rate of the first active CRTC's mode, 0 for none.
     double crtcRefreshRate() const { return crtcMode().rate; }
     int crtcWidth() const { return crtcMode().width; }
+    int crtcHeight() const { return crtcMode().height; }
 
     // The screen's (the root window's) width now.
     int screenWidth() const {
@@ -182,6 +183,7 @@ private:
     struct ModeSummary {
         double rate = 0;
         int width = 0;
+        int height = 0;
     };
     ModeSummary crtcMode() const {
         ModeSummary summary;
@@ -192,6 +194,7 @@ private:
                 if (res->modes[m].id == info->mode) {
                     const XRRModeInfo& mode = res->modes[m];
                     summary.width = static_cast<int>(mode.width);
+                    summary.height = static_cast<int>(mode.height);
                     if (mode.hTotal && mode.vTotal)
                         summary.rate = static_cast<double>(mode.dotClock) / (double(mode.hTotal) * mode.vTotal);
                 }
@@ -205,6 +208,25 @@ private:
     Window root;
     Window presentWindow = 0;
     xcb_special_event_t* presentEvents = nullptr;
+};
+
+// The first CRTC in another mode, with the screen sized to it, while it lives;
+// then in its former mode again.
+class TemporaryMode {
+public:
+    TemporaryMode(const DisplayProbe& probe, int width, int height, double hz)
+        : probe(probe), formerWidth(probe.crtcWidth()), formerHeight(probe.crtcHeight()),
+          formerHz(probe.crtcRefreshRate()) {
+        probe.switchTo(width, height, hz);
+    }
+    ~TemporaryMode() { probe.switchTo(formerWidth, formerHeight, formerHz); }
+    TemporaryMode(const TemporaryMode&) = delete;
+    TemporaryMode& operator=(const TemporaryMode&) = delete;
+
+private:
+    const DisplayProbe& probe;
+    int formerWidth, formerHeight;
+    double formerHz;
 };
 
 // The colour of a pixel of the canvas's current read buffer as 0xRRGGBB,

@@ -82,7 +82,7 @@ TEST(CanvasOnXorg, ASmallerModeGivesASmallerCanvas) {
 // shrinks back after the former mode at release.
 TEST(CanvasOnXorg, GrowsTheScreenForALargerListedModeAndShrinksItBack) {
     DisplayProbe probe;
-    probe.switchTo(800, 600, 60);
+    FovixTest::TemporaryMode smaller(probe, 800, 600, 60);
     ASSERT_EQ(probe.screenWidth(), 800);
     {
         Canvas canvas(1024, 768, 32, 60, Canvas::FULLSCREEN);
@@ -95,8 +95,6 @@ TEST(CanvasOnXorg, GrowsTheScreenForALargerListedModeAndShrinksItBack) {
     }
     EXPECT_EQ(probe.crtcWidth(), 800);
     EXPECT_EQ(probe.screenWidth(), 800);
-    probe.switchTo(1024, 768, 60);
-    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
 }
 
 // With the saver's time-out at 1 s, a canvas that flips for 2.5 s without any

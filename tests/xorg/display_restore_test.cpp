@@ -252,6 +252,10 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
     }
 
     ending.end(program, probe);
+    // Checked before the program's output ends: a guardian holds standard error.
+    if (!ending.restoredAtExit) {
+        EXPECT_TRUE(becomesTrue([&] { return restored(probe); }, std::chrono::milliseconds(1000)));
+    }
     const int status = program.wait();
     if (ending.exitStatus < 0) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
@@ -262,10 +266,9 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
     EXPECT_EQ(program.errorText(), ending.errors);
     EXPECT_EQ(program.outputText(), ending.output);
 
-    if (ending.restoredAtExit)
+    if (ending.restoredAtExit) {
         EXPECT_TRUE(restored(probe));
-    else
-        EXPECT_TRUE(becomesTrue([&] { return restored(probe); }, std::chrono::milliseconds(1000)));
+    }
     EXPECT_TRUE(becomesTrue([&] { return probe.fullScreenWindows().empty(); }, std::chrono::milliseconds(1000)));
     probe.movePointer(500, 300);
     EXPECT_FALSE(probe.pointerHidden());
@@ -297,21 +300,17 @@ INSTANTIATE_TEST_SUITE_P(Endings, DisplayRestore, ::testing::Values(
 // program, and the guardian shrinks it back after the smaller mode.
 TEST(DisplayRestoreScreen, PutsASmallerScreenBackAfterSIGKILL) {
     DisplayProbe probe;
-    probe.switchTo(800, 600, 60);
+    FovixTest::TemporaryMode smaller(probe, 800, 600, 60);
     ASSERT_EQ(probe.screenWidth(), 800);
-    {
-        HeldProgram program("SIGKILL");
-        ASSERT_TRUE(program.held());
-        EXPECT_EQ(probe.crtcWidth(), 1024);
-        EXPECT_EQ(probe.screenWidth(), 1024);
-        signal(program, SIGKILL);
-        program.wait();
-        EXPECT_TRUE(becomesTrue([&] { return probe.crtcWidth() == 800 && probe.screenWidth() == 800; },
-                                std::chrono::milliseconds(1000)));
-        EXPECT_EQ(probe.gammaRamp(0), identityRamp());
-    }
-    probe.switchTo(1024, 768, 60);
-    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+    HeldProgram program("SIGKILL");
+    ASSERT_TRUE(program.held());
+    EXPECT_EQ(probe.crtcWidth(), 1024);
+    EXPECT_EQ(probe.screenWidth(), 1024);
+    signal(program, SIGKILL);
+    program.wait();
+    EXPECT_TRUE(becomesTrue([&] { return probe.crtcWidth() == 800 && probe.screenWidth() == 800; },
+                            std::chrono::milliseconds(1000)));
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());
 }
 
 // The guardian is a program of its own: the program's globals, built once,
