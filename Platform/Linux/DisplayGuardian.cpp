@@ -1,4 +1,5 @@
 #include "DisplayGuardian.h"
+#include "DisplayGuardianProtocol.h"
 
 #include <X11/Xlib.h>
 
@@ -32,32 +33,6 @@ const int ready_timeout_ms = 5000;
 const int restore_timeout_ms = 15000;
 
 const char* const guardian_name = "fovix-display-guardian";
-
-bool sendByte(int fd, char byte) {
-    for (;;) {
-        if (send(fd, &byte, 1, MSG_NOSIGNAL) == 1)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// The next byte from fd within timeoutMs; 0 on end, error or time-out.
-char readByte(int fd, int timeoutMs) {
-    pollfd watched{fd, POLLIN, 0};
-    for (;;) {
-        const int ready = poll(&watched, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return 0;
-        char byte = 0;
-        const ssize_t n = read(fd, &byte, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == 1 ? byte : 0;
-    }
-}
 
 std::string directoryOfProgram() {
     char self[PATH_MAX];
@@ -109,12 +84,12 @@ bool ioErrorHandlerInstalled = false;
     }
     for (std::atomic<int>& socket : guardianSockets) {
         const int fd = socket.load();
-        if (fd >= 0 && !sendByte(fd, GuardianProtocol::restore))
+        if (fd >= 0 && !GuardianProtocol::sendMessage(fd, GuardianProtocol::restore))
             socket = -1;
     }
     for (std::atomic<int>& socket : guardianSockets)
         if (socket.load() >= 0)
-            readByte(socket.load(), restore_timeout_ms);
+            GuardianProtocol::receiveMessage(socket.load(), restore_timeout_ms);
     if (line && write(STDERR_FILENO, line, std::strlen(line)) < 0) {
         // Nothing more can be said.
     }
@@ -138,20 +113,13 @@ int onIOError(::Display* display) {
     return formerIOErrorHandler ? formerIOErrorHandler(display) : 0;
 }
 
-// Takes a free slot of `slots` for `value`; gives back the one holding it.
+// Puts `to` into the first slot of `slots` that holds `from`: takes a free
+// slot, or frees a taken one.
 template <typename T>
-void occupy(std::atomic<T> (&slots)[max_guarded], T value, T empty) {
+void replaceFirst(std::atomic<T> (&slots)[max_guarded], T from, T to) {
     for (std::atomic<T>& slot : slots) {
-        T expected = empty;
-        if (slot.compare_exchange_strong(expected, value))
-            return;
-    }
-}
-template <typename T>
-void vacate(std::atomic<T> (&slots)[max_guarded], T value, T empty) {
-    for (std::atomic<T>& slot : slots) {
-        T expected = value;
-        if (slot.compare_exchange_strong(expected, empty))
+        T expected = from;
+        if (slot.compare_exchange_strong(expected, to))
             return;
     }
 }
@@ -212,9 +180,9 @@ DisplayGuardian::Process::~Process() {
         return;
     removeHandlers();
     // Canvases given back out of order may have put back each other's changes.
-    if (shared && sendByte(socket, GuardianProtocol::restore))
-        readByte(socket, restore_timeout_ms);
-    sendByte(socket, GuardianProtocol::release);
+    if (shared && GuardianProtocol::sendMessage(socket, GuardianProtocol::restore))
+        GuardianProtocol::receiveMessage(socket, restore_timeout_ms);
+    GuardianProtocol::sendMessage(socket, GuardianProtocol::release);
     close(socket);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -263,7 +231,7 @@ void DisplayGuardian::Process::spawn(const std::string& path) {
 bool DisplayGuardian::Process::waitUntilReady() {
     if (socket < 0)
         return false;
-    if (readByte(socket, ready_timeout_ms) == GuardianProtocol::ready)
+    if (GuardianProtocol::receiveMessage(socket, ready_timeout_ms) == GuardianProtocol::ready)
         return true;
     close(socket);
     socket = -1;
@@ -276,7 +244,7 @@ bool DisplayGuardian::Process::waitUntilReady() {
 
 // Called with guardiansLock held.
 void DisplayGuardian::Process::installHandlers() {
-    occupy(guardianSockets, socket, -1);
+    replaceFirst(guardianSockets, -1, socket);
     if (handlersInstalled++ > 0)
         return;
     guardedProgram = getpid();
@@ -291,7 +259,7 @@ void DisplayGuardian::Process::installHandlers() {
 
 void DisplayGuardian::Process::removeHandlers() {
     std::lock_guard<std::recursive_mutex> lock(guardiansLock);
-    vacate(guardianSockets, socket, -1);
+    replaceFirst(guardianSockets, socket, -1);
     if (--handlersInstalled > 0)
         return;
     for (int i = 0; i < 3; ++i)
@@ -307,7 +275,7 @@ DisplayGuardian::DisplayGuardian(::Display* display, unsigned long crtc) : displ
         formerIOErrorHandler = XSetIOErrorHandler(onIOError);
         ioErrorHandlerInstalled = true;
     }
-    occupy(guardedDisplays, display, static_cast<::Display*>(nullptr));
+    replaceFirst(guardedDisplays, static_cast<::Display*>(nullptr), display);
 
     const std::string name = DisplayString(display);
     guardians.erase(std::remove_if(guardians.begin(), guardians.end(),
@@ -332,7 +300,7 @@ DisplayGuardian::~DisplayGuardian() { release(); }
 
 void DisplayGuardian::release() {
     if (display) {
-        vacate(guardedDisplays, display, static_cast<::Display*>(nullptr));
+        replaceFirst(guardedDisplays, display, static_cast<::Display*>(nullptr));
         display = nullptr;
     }
     process.reset();

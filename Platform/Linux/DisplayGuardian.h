@@ -58,18 +58,6 @@ private:
     ::Display* display = nullptr;
 };
 
-// What the program and its guardian say to each other on their socket, one
-// byte at a time. The guardian gets its end of it as descriptor 3, and its
-// arguments are: the protocol, the CRTC, the program's process id.
-namespace GuardianProtocol {
-const char* const version = "fovix-guardian-1";
-const int descriptor = 3;
-const char ready = 'R';     // guardian: the display's state is saved
-const char release = 'Q';   // program: leave the display as it is, and go
-const char restore = 'N';   // program: restore now
-const char restored = 'D';  // guardian: restored
-} // namespace GuardianProtocol
-
 } // namespace Fovix
 
 #endif

@@ -8,7 +8,7 @@
 // $DISPLAY. It saves the CRTC's mode, position, rotation and outputs, the
 // screen size, the gamma ramp and whether DPMS is on, says it is ready, and
 // waits for the program's word or its end.
-#include "DisplayGuardian.h"
+#include "DisplayGuardianProtocol.h"
 #include "ScreenSize.h"
 
 #include <X11/Xlib.h>
@@ -144,26 +144,6 @@ int ignoreError(::Display*, XErrorEvent*) { return 0; }
 // The server is gone, and with it everything there was to put back.
 int serverGone(::Display*) { _exit(0); }
 
-bool sendByte(int fd, char byte) {
-    for (;;) {
-        if (send(fd, &byte, 1, MSG_NOSIGNAL) == 1)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// The next byte from the program; 0 when its end of the socket is closed.
-char readByte(int fd) {
-    for (;;) {
-        char byte = 0;
-        const ssize_t n = read(fd, &byte, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == 1 ? byte : 0;
-    }
-}
-
 // A descriptor that becomes readable when the program ends, or -1 where the
 // kernel has none (before Linux 5.3): then the socket's closing tells.
 int watchProgram(pid_t program) {
@@ -184,13 +164,13 @@ bool serve(int program, int programEnd, const SavedDisplay& saved, ::Display* di
         }
         // The socket first: a program that said "leave" and then ended is not restored.
         if (watched[0].revents != 0) {
-            const char message = readByte(program);
+            const char message = GuardianProtocol::receiveMessage(program, -1);
             if (message == GuardianProtocol::release)
                 return false;
             if (message != GuardianProtocol::restore)
                 return true;  // closed: the program is gone, or gave up its guardian
             saved.restore(display);
-            sendByte(program, GuardianProtocol::restored);
+            GuardianProtocol::sendMessage(program, GuardianProtocol::restored);
             continue;
         }
         if (watched[1].revents != 0)
@@ -230,7 +210,7 @@ int main(int argc, char** argv) {
     XSetIOErrorHandler(serverGone);
     SavedDisplay saved;
     saved.crtc = static_cast<RRCrtc>(crtc);
-    if (!saved.read(display) || !sendByte(socket, GuardianProtocol::ready)) {
+    if (!saved.read(display) || !GuardianProtocol::sendMessage(socket, GuardianProtocol::ready)) {
         XCloseDisplay(display);
         return exit_unguarded;
     }
