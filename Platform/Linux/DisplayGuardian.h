@@ -13,7 +13,8 @@ namespace Fovix {
 // The guardian is a small program of its own, fovix-display-guardian, built
 // and installed with the library (in libexec/fovix), so that it runs none of
 // the program's code. It is looked for beside the program, then in the build
-// tree, then under the install prefix. The first take-over of a CRTC starts
+// tree, then under the install prefix, then in ../libexec/fovix from the
+// program (an installation moved elsewhere). The first take-over of a CRTC starts
 // one; later take-overs of the same CRTC share it, so that it keeps the state
 // from before the first. It opens its own X connection, saves the state, and
 // waits on a socket to the program and on the program's end:
@@ -28,7 +29,7 @@ namespace Fovix {
 // It runs in a session of its own and ignores the signals that end programs
 // by terminal, by process group or by name; it ends when the program does.
 // The pointer comes back by itself: the server destroys the program's window,
-// and its blank cursor with it, when the program's connection closes. So does
+// and its blank cursor with it, when the program's connection closes; so does
 // the screen saver, which the server suspends per connection.
 class DisplayGuardian {
 public:
