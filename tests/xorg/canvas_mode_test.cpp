@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,20 @@ TEST(CanvasOnXorg, TwoCanvasesDrawEachIntoItsOwn) {
     first.clear(Color(0, 1, 0, 1), Canvas::BACK);
     first.flip(1);
     EXPECT_EQ(probe.screenPixel(512, 384), 0x00ff00UL);
+}
+
+// Two canvases given back out of order: each gives back what it found, but
+// the display ends as it was before the first.
+TEST(CanvasOnXorg, TwoCanvasesGivenBackOutOfOrderLeaveTheDisplayAsBeforeTheFirst) {
+    DisplayProbe probe;
+    auto first = std::make_unique<Canvas>(1024, 768, 32, 75, Canvas::FULLSCREEN);
+    first->setGammaValue(2.2, 2.2, 2.2);
+    Canvas second(Canvas::FULLSCREEN);
+    second.setGammaValue(1.8, 1.8, 1.8);
+    first.reset();
+    second.release();
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());
 }
 
 struct MissingMode {
