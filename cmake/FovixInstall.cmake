@@ -11,6 +11,10 @@ install(TARGETS fovix_core fovix EXPORT FovixTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fovix)
 
+if(TARGET fovix-display-guardian)
+  install(TARGETS fovix-display-guardian RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/fovix)
+endif()
+
 set(FOVIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Fovix)
 install(EXPORT FovixTargets NAMESPACE Fovix:: DESTINATION ${FOVIX_CMAKE_DIR})
 configure_package_config_file(cmake/FovixConfig.cmake.in

@@ -182,6 +182,11 @@ void APICanvasProperties::flip() {
     SwapBuffers(deviceContext);
 }
 
+void APICanvasProperties::makeCurrent() {
+    if (glContext && wglGetCurrentContext() != glContext)
+        wglMakeCurrent(deviceContext, glContext);
+}
+
 void APICanvasProperties::saveGammaValue() {
     if (!active || gammaState != GAMMA_NONE)
         return;

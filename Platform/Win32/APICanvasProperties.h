@@ -50,6 +50,10 @@ public:
     // SwapBuffers.
     void flip();
 
+    // Makes this canvas's GL context current on the calling thread, unless it
+    // is already: with several canvases, each draws into its own.
+    void makeCurrent();
+
     // Saves the display's own gamma ramp, once, before the first change.
     void saveGammaValue();
     // Loads value^(1 / gamma) per channel. A gamma that is not a positive
