@@ -54,8 +54,10 @@ struct Screenshot {
 };
 Screenshot captureScreen();
 
-// Keys and buttons through the system's input queue (SendInput).
-void sendKey(int virtualKey, bool down);
+// Keys and buttons through the system's input queue (SendInput), with the
+// key's scan code; `extended` sends it with the E0 prefix, as the keys beside
+// the main block do (keypad Enter is VK_RETURN extended).
+void sendKey(int virtualKey, bool down, bool extended = false);
 void tapKey(int virtualKey);
 
 // Waits until a top-level window of `className` exists; false after the time-out.
