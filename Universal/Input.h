@@ -36,9 +36,12 @@ namespace Fovix {
 //
 // Linux: the listener takes the Clock when the X server's event reaches it,
 // typically a few tenths of a millisecond after the key went down, however
-// rarely the program polls. Windows: there is no listener; the stamp is taken
-// when the message pump sees the input, that is at the program's next keyboard
-// query, Mouse::update or refresh, so it is only as fine as the program polls.
+// rarely the program polls (it runs at a real-time level where the system
+// allows that, so that a busy program does not delay it). Windows: there is no listener; the stamp is taken
+// on the performance counter when the message pump sees the input, that is at
+// the program's next keyboard query (which handles one waiting message),
+// Mouse::update, refresh or nextEvent (which handle all of them): it is only as
+// fine as the program polls, a frame late when it polls once per flip.
 // Changes found by reading the devices rather than from events (Linux with no
 // listener running) are stamped when they are read.
 class Input {
@@ -52,7 +55,7 @@ public:
         Clock time;      // when it was received, on the framework's Clock
         // The system's own time of the event, in its milliseconds, wrapping at
         // 2^32; kept for checking. Linux: the X server's event time (a local
-        // server counts CLOCK_MONOTONIC milliseconds, so it trails `time` by
+        // server counts CLOCK_MONOTONIC milliseconds, so `time` follows it by
         // the delivery delay). Windows: the message time (GetMessageTime). 0
         // when the change was found by reading the devices.
         std::uint32_t serverTime;

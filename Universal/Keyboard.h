@@ -24,6 +24,9 @@ namespace Fovix {
 // current keyboard map (keypad digits and keypad decimal also on their Num Lock
 // level). A code whose symbol no key carries reads as never pressed: on a US
 // map that is yen, caret, underscore, colon, at, keypad comma and keypad clear.
+// Windows: the same from the keyboard layout; keypad comma, keypad equals and
+// keypad clear have no key there, and keys are read as the keyboard sends
+// them (Raw Input), so they count while another window has the focus.
 // A query is a table look-up under the input lock: it never allocates and never
 // waits on the listener longer than one sample takes.
 //

@@ -378,13 +378,26 @@ TEST_F(InputTest, ThreeHundredPressesAreQueuedInOrderWithNoneLost) {
     const int presses = 300;
     Input::flushEvents();
     const Fovix::Clock before;
+    // Read by another thread while the listener fills the queue.
+    auto reading = std::async(std::launch::async, [] {
+        std::vector<Input::Event> events;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        Input::Event event;
+        while (events.size() < 2u * presses + 2 && Clock::now() < deadline) {
+            if (Input::nextEvent(event))
+                events.push_back(event);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return events;
+    });
     for (int i = 0; i < presses; ++i) {  // back to back, without waiting for the server
         hands.send(XK_a + i % 26, true);
         hands.send(XK_a + i % 26, false);
     }
     settle();
     const Fovix::Clock after;
-    const std::vector<Input::Event> events = queuedEvents();
+    const std::vector<Input::Event> events = reading.get();
     EXPECT_EQ(Input::lostEvents(), 0u);
     ASSERT_EQ(events.size(), 2u * presses + 2);  // then the marker key's press and release
     for (int i = 0; i < 2 * presses; ++i) {
