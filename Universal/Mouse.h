@@ -28,7 +28,7 @@ class APIMouseProperties;
 // Positions are in pixels of the main display, (0, 0) at its top-left corner,
 // which are canvas pixels too since the canvas covers that display. Beside a
 // second monitor a position may lie outside 0..width-1 (the pointer is on the
-// other monitor); a moved pointer is kept on the main display.
+// other monitor); on Linux a moved pointer is kept on the main display.
 class Mouse {
 public:
     enum ButtonCode { left = 0, right = 1, middle = 2 };
