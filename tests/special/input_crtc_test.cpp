@@ -9,27 +9,15 @@
 
 #include <X11/extensions/Xrandr.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 using Fovix::Input;
 using Fovix::Mouse;
 using Fovix::Point;
 using FovixTest::Hands;
+using FovixTest::eventually;
 
 namespace {
-
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // DUMMY1 lit at 1024x768 at the root's left edge, DUMMY0 (the main display)
 // moved to its right: as `xrandr --output DUMMY1 --mode 1024x768_60 --left-of DUMMY0`.

@@ -27,21 +27,11 @@ using Fovix::Keyboard;
 using Fovix::Mouse;
 using Fovix::Point;
 using FovixTest::Hands;
+using FovixTest::eventually;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 class InputTest : public ::testing::Test {
 protected:

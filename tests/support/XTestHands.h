@@ -37,7 +37,7 @@ public:
         XTestFakeKeyEvent(display_, keycode(symbol), down, CurrentTime);
         XFlush(display_);
     }
-    void tap(KeySym symbol, std::chrono::microseconds held) {
+    void tap(KeySym symbol, std::chrono::microseconds held = std::chrono::microseconds(0)) {
         send(symbol, true);
         if (held.count() > 0)
             std::this_thread::sleep_for(held);
@@ -64,6 +64,18 @@ public:
 private:
     ::Display* display_;
 };
+
+// Polls `condition` every 0.1 ms until it holds (true) or `limit` has passed (false).
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 } // namespace FovixTest
 
