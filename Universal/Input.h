@@ -36,8 +36,7 @@ namespace Fovix {
 //
 // Linux: the listener takes the Clock when the X server's event reaches it,
 // typically a few tenths of a millisecond after the key went down, however
-// rarely the program polls (it runs at a real-time level where the system
-// allows that, so that a busy program does not delay it). Windows: there is no listener; the stamp is taken
+// rarely the program polls. Windows: there is no listener; the stamp is taken
 // on the performance counter when the message pump sees the input, that is at
 // the program's next keyboard query (which handles one waiting message),
 // Mouse::update, refresh or nextEvent (which handle all of them): it is only as

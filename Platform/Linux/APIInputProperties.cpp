@@ -16,8 +16,6 @@
 #include <thread>
 
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -125,17 +123,6 @@ bool isLayoutChange(const XEvent& event, int randrEvents) {
            (event.type == randrEvents + RRScreenChangeNotify || event.type == randrEvents + RRNotify);
 }
 
-// Stamps are only as early as the listener gets the processor once an event is
-// in: where the system allows it, the listener runs real-time, one level above
-// the program's own highest level (AppState HIGH), so that a busy program does
-// not delay it. It sleeps between events, so that costs the program nothing.
-// Refused (no privilege), it keeps the normal level.
-void raiseListenerPriority() {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
 // The listener thread, stopped and joined by its destructor at program end.
 class ListenerThread {
 public:
@@ -228,7 +215,6 @@ void ListenerThread::stop() {
 }
 
 void ListenerThread::run() {
-    raiseListenerPriority();
     Connection connection(XOpenDisplay(nullptr), ConnectionCloser{&lost_});
     if (!connection) {
         started_->set_value(false);
