@@ -6,6 +6,7 @@
 #include "WinTestSupport.h"
 
 #include <Clock.h>
+#include <Exception.h>
 #include <Canvas.h>
 #include <Input.h>
 #include <Keyboard.h>
@@ -259,4 +260,11 @@ TEST_F(WindowsInput, WaitAnyAnswersTheKeyOfTheSetThatWasPushedAndItsTime) {
     EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 50, response));
     EXPECT_GE((Clock() - start).at_msec(), 50);
     EXPECT_EQ(response.code, Keyboard::J);
+}
+
+// Before, waiting on a code no key carries queried forever.
+TEST_F(WindowsInput, WaitingForACodeNoKeyCarriesIsRefusedInsteadOfHanging) {
+    EXPECT_THROW(Keyboard::wait(Keyboard::caret, true), Exception);
+    Keyboard::Response response{Keyboard::A, Clock(0)};
+    EXPECT_THROW(Keyboard::waitAny({Keyboard::at, Keyboard::padClear}, 100, response), Exception);
 }
