@@ -7,7 +7,6 @@
 #include "Point.h"
 #include "Rectangle.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -208,8 +207,9 @@ public:
     void saveFrameLog(const std::string& path) const;
     // Draws the log as a PNG (path tags as above; the name must end in .png):
     // the interval between successive onsets for every flip, against lines at
-    // one, two and three refresh periods, each flip that missed refreshes
-    // marked red along the top; and below, a histogram of the intervals.
+    // whole refresh periods, each flip that missed refreshes marked red along
+    // the top; and below, a histogram of the intervals (red where it holds a
+    // flip that missed).
     void saveTimingReport(const std::string& path) const;
 
     // ---- queries ---------------------------------------------------------------

@@ -213,6 +213,22 @@ TEST_F(FrameTimingTest, WithoutACounterTheTimeRuleWaitsAndCounts) {
     EXPECT_EQ(timing.failed(), 1);
 }
 
+// watch() while counting restarts the interval the time rule measures: a
+// swap that returns less than a millisecond after it counts no refresh, not -1.
+TEST_F(FrameTimingTest, TheTimeRuleNeverCountsFewerThanNoRefreshes) {
+    display.counting = false;
+    display.lead = 0;
+    timing.watch(display.now());
+    flip(1);
+    flip(1);
+    display.work(0.97);  // half a millisecond before the next vblank
+    timing.watch(display.now());
+    flip(1, 0);
+    EXPECT_EQ(timing.lastFailed(), 0);
+    EXPECT_EQ(timing.last().missed, 0);
+    EXPECT_EQ(timing.failed(), 0);
+}
+
 TEST_F(FrameTimingTest, TheCheckerStartsOnTheFirstFlipAfterWatchAndKeepsItsLastCount) {
     flip(1);
     flip(1, 2.2);  // not checking: recorded, not counted
