@@ -101,16 +101,19 @@ Run measure(int n, FovixTest::DisplayProbe& probe, const std::function<void()>& 
     for (int i = 0; i < 5; ++i)
         frame();
     Fovix::Clock last;
-    std::uint64_t lastMsc = probe.currentMsc();
+    const std::uint64_t firstMsc = probe.currentMsc();
+    std::uint64_t lastMsc = firstMsc;
     for (int i = 0; i < n; ++i) {
         frame();
         const Fovix::Clock now;
-        const std::uint64_t msc = probe.currentMsc();
+        lastMsc = probe.currentMsc();
         run.intervals.push_back((now - last).at_msec());
-        run.skipped += std::max<long>(0, static_cast<long>(msc - lastMsc) - 1);
         last = now;
-        lastMsc = msc;
     }
+    // Over the whole run: a reading that comes a vblank late after one frame
+    // (the machine stalled) would otherwise be counted at that frame and again
+    // at the next.
+    run.skipped = static_cast<long>(lastMsc - firstMsc) - n;
     return run;
 }
 

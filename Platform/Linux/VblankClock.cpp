@@ -37,6 +37,10 @@ constexpr double stamp_ahead = 0.6;
 constexpr double stale_after = 32;
 // How long past its time on the grid a notification is waited for.
 constexpr double event_slack = 50e6;            // ns
+// After each swap, the notifications of the blanks this far ahead are asked
+// for (at least two), so that a frame drawn late by up to that much still finds
+// its blank asked for in time.
+constexpr double ask_span = 64e6;               // ns
 
 void sleepUntil(double time) {
     timespec until;
@@ -182,8 +186,9 @@ SwapStamp VblankClock::appeared(std::uint64_t msc, double time, bool stamped) {
     jumpsAtSwap = grid.jumps();
     if (present) {
         const double now = monotonicNow();
-        ask(msc + 1, now);
-        ask(msc + 2, now);
+        const auto ahead = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(ask_span / period));
+        for (std::uint64_t k = 1; k <= ahead; ++k)
+            ask(msc + k, now);
         events.flush();
     }
     SwapStamp stamp;
