@@ -122,20 +122,25 @@ Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refre
     const double perFlip = records.size() > 1 ? static_cast<double>(flips.right - flips.left - 4) /
                                                     static_cast<double>(records.size() - 1)
                                               : 1;
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        const int x = flips.left + 2 + static_cast<int>(std::lround((i - 1) * perFlip));
-        const double interval = intervals[i - 1];
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int x = flips.left + 2 + static_cast<int>(std::lround(static_cast<double>(i) * perFlip));
         const bool wasLate = records[i].missed > 0;
+        if (wasLate)
+            fill(image, x - 1, flips.top - 5, x + 1, flips.top - 1, late);
+        if (i == 0)
+            continue;  // no interval before the first onset
+        const double interval = intervals[i - 1];
         const int y = flips.y(interval);
         fill(image, x - 1, y - 1, x + 1, y + 1, wasLate ? late : onTime);
         if (interval > flips.high) {  // off the scale: an arrow head at the top
             image.line(x - 3, flips.top + 3, x, flips.top, late);
             image.line(x, flips.top, x + 3, flips.top + 3, late);
         }
-        if (wasLate)
-            fill(image, x - 1, flips.top - 5, x + 1, flips.top - 1, late);
     }
-    const std::string flipAxis = "flip (1 - " + std::to_string(records.size()) + "); red: missed refreshes";
+    const std::string flipAxis =
+        records.empty() ? std::string("no flips")
+                        : "flip " + std::to_string(records.front().flip) + " - " + std::to_string(records.back().flip) +
+                              "; red: missed refreshes";
     text(image, flipAxis, flips.right - textWidth(flipAxis), flips.bottom + 6, ink);
 
     // The histogram of the intervals, in 0.25 ms bins, heights on a log scale;

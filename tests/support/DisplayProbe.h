@@ -146,17 +146,10 @@ public:
     // notification has arrived, by vblank count; only notifications that came
     // at their vblank (not for one already past when asked).
     const std::map<std::uint64_t, std::uint64_t>& vblankStamps() {
-        xcb_connection_t* c = XGetXCBConnection(display);
-        XSync(display, False);
-        while (stampEvents) {
-            xcb_generic_event_t* e = xcb_poll_for_special_event(c, stampEvents);
-            if (!e)
-                break;
-            auto* n = reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
-            if (n->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && static_cast<std::uint32_t>(n->msc) == n->serial)
-                stamps[n->msc] = n->ust;
-            std::free(e);
-        }
+        drainCompletions(stampEvents, [&](const xcb_present_complete_notify_event_t& n) {
+            if (n.kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && static_cast<std::uint32_t>(n.msc) == n.serial)
+                stamps[n.msc] = n.ust;
+        });
         return stamps;
     }
 
@@ -164,25 +157,14 @@ public:
     // sent for `window` (another client's: the server sends each to every
     // selection); windowStamps() then collects their vblank counts and times.
     void watchPresentEvents(Window window) {
-        xcb_connection_t* c = XGetXCBConnection(display);
-        const std::uint32_t eid = xcb_generate_id(c);
-        watchedEvents = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
-        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        watchedEvents = selectCompletions(window);
         XSync(display, False);
     }
     // Every (MSC, UST in microseconds) of the completions seen so far for the watched window.
     const std::multimap<std::uint64_t, std::uint64_t>& windowStamps() {
-        xcb_connection_t* c = XGetXCBConnection(display);
-        XSync(display, False);
-        while (watchedEvents) {
-            xcb_generic_event_t* e = xcb_poll_for_special_event(c, watchedEvents);
-            if (!e)
-                break;
-            auto* n = reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
-            if (n->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY)
-                watched.emplace(static_cast<std::uint64_t>(n->msc), static_cast<std::uint64_t>(n->ust));
-            std::free(e);
-        }
+        drainCompletions(watchedEvents, [&](const xcb_present_complete_notify_event_t& n) {
+            watched.emplace(static_cast<std::uint64_t>(n.msc), static_cast<std::uint64_t>(n.ust));
+        });
         return watched;
     }
 
@@ -241,13 +223,33 @@ private:
 
     // A 1 x 1 window of the probe's own, and its Present events.
     xcb_special_event_t* selectPresent(Window& window) const {
-        xcb_connection_t* c = XGetXCBConnection(display);
         window = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
         XSync(display, False);
+        return selectCompletions(window);
+    }
+
+    xcb_special_event_t* selectCompletions(Window window) const {
+        xcb_connection_t* c = XGetXCBConnection(display);
         const std::uint32_t eid = xcb_generate_id(c);
         xcb_special_event_t* events = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
         xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         return events;
+    }
+
+    // Passes each completion that has arrived on `events` to `take`.
+    template <typename F>
+    void drainCompletions(xcb_special_event_t* events, F take) {
+        xcb_connection_t* c = XGetXCBConnection(display);
+        XSync(display, False);
+        while (events) {
+            xcb_generic_event_t* e = xcb_poll_for_special_event(c, events);
+            if (!e)
+                break;
+            const auto* n = reinterpret_cast<const xcb_present_complete_notify_event_t*>(e);
+            if (n->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY)
+                take(*n);
+            std::free(e);
+        }
     }
 
     struct ModeSummary {

@@ -282,23 +282,21 @@ TEST_F(FrameTimingTest, TheLogKeepsRecordsUpToItsCapacityAndSaysOnceWhenFull) {
 }
 
 TEST(FrameLogText, IsAHeaderLineAndOneTabSeparatedLinePerFlip) {
-    Record a;
-    a.flip = 7;
-    a.requested = 1;
-    a.targetVblank = 100;
-    a.vblank = 100;
-    a.onset = at(5000);
-    a.returned = at(5000.25);
-    a.source = Record::SERVER_STAMP;
-    Record b = a;
-    b.flip = 8;
-    b.requested = 2;
-    b.targetVblank = 101;
-    b.vblank = 103;
-    b.missed = 2;
-    b.onset = at(5050.0005);
-    b.returned = at(5051);
-    b.source = Record::ESTIMATE;
+    auto record = [](long long flip, int requested, std::uint64_t target, int missed, double onset, double returned,
+                     Record::Source source) {
+        Record r;
+        r.flip = flip;
+        r.requested = requested;
+        r.targetVblank = target;
+        r.vblank = target + static_cast<std::uint64_t>(missed);
+        r.missed = missed;
+        r.onset = at(onset);
+        r.returned = at(returned);
+        r.source = source;
+        return r;
+    };
+    const Record a = record(7, 1, 100, 0, 5000, 5000.25, Record::SERVER_STAMP);
+    const Record b = record(8, 2, 101, 2, 5050.0005, 5051, Record::ESTIMATE);
     EXPECT_EQ(Fovix::frameLogText({a, b}),
               "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\tinterval_ms\tsource\n"
               "7\t1\t100\t100\t0\t5000.000\t5000.250\t\tstamp\n"
@@ -352,7 +350,7 @@ TEST(TimingReport, MarksTheFlipsThatMissedRefreshesInRed) {
     ASSERT_EQ(red.size(), 9u);
     const double perFlip = (1000 - 20 - 80 - 4) / 300.0;
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(red[static_cast<std::size_t>(3 * k + 1)], 82 + static_cast<int>(std::lround((49 + 100 * k) * perFlip)));
+        EXPECT_EQ(red[static_cast<std::size_t>(3 * k + 1)], 82 + static_cast<int>(std::lround((50 + 100 * k) * perFlip)));
 
     for (Record& r : records)
         r.missed = 0;
