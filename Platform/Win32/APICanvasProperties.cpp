@@ -201,9 +201,14 @@ void APICanvasProperties::setUpSwaps() {
         return;
     swapsSetUp = true;
     using ExtensionsFunction = const char*(WINAPI*)();
+    using DeviceExtensionsFunction = const char*(WINAPI*)(HDC);
     using IntervalFunction = BOOL(WINAPI*)(int);
-    const auto extensions = reinterpret_cast<ExtensionsFunction>(wglEntry("wglGetExtensionsStringEXT"));
-    if (extensions && listsExtension(extensions(), "WGL_EXT_swap_control"))
+    const char* extensions = nullptr;
+    if (const auto list = reinterpret_cast<ExtensionsFunction>(wglEntry("wglGetExtensionsStringEXT")))
+        extensions = list();
+    else if (const auto deviceList = reinterpret_cast<DeviceExtensionsFunction>(wglEntry("wglGetExtensionsStringARB")))
+        extensions = deviceList(deviceContext);
+    if (listsExtension(extensions, "WGL_EXT_swap_control"))
         if (const auto setInterval = reinterpret_cast<IntervalFunction>(wglEntry("wglSwapIntervalEXT")))
             setInterval(1);
     if (checkSwapLock())

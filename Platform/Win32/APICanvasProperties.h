@@ -51,7 +51,7 @@ public:
     // switch display mode)".
     void generateCanvasInstance(int width, int height, int colorDepth, double refreshRate);
 
-    // SwapBuffers.
+    // swap(0).
     void flip();
     // Whether swap() reports vblank counts: those of the pacer where swaps do
     // not wait for the retrace; none where they do.
