@@ -124,8 +124,9 @@ void PresentEvents::take(const xcb_generic_event_t* event) {
         slot->sequence = notify->full_sequence;
     }
     // A notification for a vblank already past when it was asked for comes at
-    // once, with the current count and time: no stamp of a vblank.
-    if (!slot || (slot->exact && slot->stamp)) {
+    // once, with the current count and time: no stamp of a vblank. Nor are
+    // the notifications other clients asked for on the window.
+    if (slot && slot->exact && slot->stamp) {
         Vblank& stamp = stamps[stampsAdded % stamps.size()];
         stamp.msc = notify->msc;
         stamp.time = time;

@@ -70,7 +70,8 @@ public:
     // The oldest completion not yet taken.
     bool takeCompletion(Completion& completion);
 
-    // Every vblank notification (with exact vblank), for a clock to follow.
+    // The notifications asked for as stamps that came at their very vblank,
+    // each once, for a clock to follow.
     template <typename F>
     void forEachNewStamp(F&& f) {
         while (stampsTaken != stampsAdded) {

@@ -185,6 +185,7 @@ namespace {
 struct FlipRun {
     std::vector<Canvas::FrameRecord> frames;
     std::int64_t serverSkipped = 0;  // vblanks passed by the server's counter beyond those requested
+    std::string readings;            // how the counter was read, for a failure's message
 };
 
 FlipRun sixHundredFlips(Canvas& canvas, FovixTest::DisplayProbe& probe, double stallMs) {
@@ -192,7 +193,8 @@ FlipRun sixHundredFlips(Canvas& canvas, FovixTest::DisplayProbe& probe, double s
     canvas.watchFPS();
     canvas.clear(Color(0.5), Canvas::BACK);
     canvas.flip(1);  // counting has started: every flip of the run is judged
-    const std::uint64_t before = probe.currentMsc();
+    const Canvas::FrameRecord primer = canvas.lastFrame();
+    const auto before = probe.readCounter();
     canvas.initFPS();
     canvas.startFrameLog(600);
     for (int i = 1; i <= 600; ++i) {
@@ -201,11 +203,17 @@ FlipRun sixHundredFlips(Canvas& canvas, FovixTest::DisplayProbe& probe, double s
             std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(stallMs));
         canvas.flip(1);
     }
-    const std::uint64_t after = probe.currentMsc();
+    const auto after = probe.readCounter();
     canvas.stopFrameLog();
     FlipRun run;
     run.frames = canvas.frameLog();
-    run.serverSkipped = static_cast<std::int64_t>(after - before) - 600;
+    run.serverSkipped = static_cast<std::int64_t>(after.msc - before.msc) - 600;
+    auto reading = [](const char* name, const FovixTest::DisplayProbe::CounterReading& r, const Canvas::FrameRecord& f) {
+        return std::string(name) + " read " + std::to_string(r.msc) + " at " +
+               std::to_string(static_cast<double>(r.ust) / 1e3 - f.onset.at_msec()) + " ms after the onset of vblank " +
+               std::to_string(f.vblank) + "; ";
+    };
+    run.readings = reading("before", before, primer) + reading("after", after, run.frames.back());
     return run;
 }
 
@@ -233,7 +241,7 @@ void expectCountedAsSkipped(const FlipRun& run, const Canvas& canvas) {
         counted += frame.missed;
     }
     counted += run.frames.front().missed;
-    EXPECT_EQ(counted, run.serverSkipped);
+    EXPECT_EQ(counted, run.serverSkipped) << run.readings;
     EXPECT_EQ(canvas.FPSStatus.failed, run.serverSkipped);
 }
 

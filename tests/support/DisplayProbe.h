@@ -111,7 +111,14 @@ public:
     }
 
     // The Present vblank counter now (a NotifyMSC for the past completes at once).
-    std::uint64_t currentMsc() {
+    std::uint64_t currentMsc() { return readCounter().msc; }
+
+    // The counter and the server's time (UST, microseconds) when it was read.
+    struct CounterReading {
+        std::uint64_t msc;
+        std::uint64_t ust;
+    };
+    CounterReading readCounter() {
         xcb_connection_t* c = XGetXCBConnection(display);
         if (!presentEvents)
             presentEvents = selectPresent(presentWindow);
@@ -123,10 +130,10 @@ public:
                 throw std::runtime_error("DisplayProbe: Present connection lost");
             auto* n = reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
             const bool msc = n->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC;
-            const std::uint64_t value = n->msc;
+            const CounterReading reading{n->msc, n->ust};
             std::free(e);
             if (msc)
-                return value;
+                return reading;
         }
     }
 
