@@ -74,8 +74,9 @@ TEST(ImageTexture, ANewTextureReusesTheProcessMemory) {
         img.quicken(false);
     };
     // The renderer frees a deleted texture's storage some textures later, so the
-    // first few (and, on a busy machine, an odd later one) are new memory.
-    for (int k = 0; k < 6; ++k)
+    // first few (up to nine, with the heap a whole canvas leaves behind; on a busy
+    // machine an odd later one) are new memory.
+    for (int k = 0; k < 12; ++k)
         trial();
     const long before = minorPageFaults();
     for (int k = 0; k < 8; ++k)
