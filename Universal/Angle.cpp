@@ -34,7 +34,13 @@ Angle& Angle::set_as_decadegree(double v)
 double Angle::at_degree() const { return decadegree / SCALE_TO_DEGREE; }
 Angle::operator double() const { return at_degree(); }
 double Angle::at_radian() const { return decadegree * PI / HALF_PERIOD; }
-double Angle::clip() const { return Math::mod(decadegree, PERIOD) / SCALE_TO_DEGREE; }
+// A tiny negative angle has a floored remainder that rounds up to the whole
+// turn: that is 0.
+double Angle::clip() const
+{
+    const double degrees = Math::mod(decadegree, PERIOD) / SCALE_TO_DEGREE;
+    return degrees < PERIOD / SCALE_TO_DEGREE ? degrees : 0.0;
+}
 
 Angle& Angle::operator+=(const Angle& a)
 {

@@ -18,6 +18,15 @@ class APIApplicationProperties;
 // getThreadPriority() reads back the level actually in force: a real-time policy
 // or a negative nice is HIGH, nice 0 NORMAL, nice 1..10 LOW, above 10 IDLE,
 // SCHED_IDLE LOWEST. Nothing here throws; a refused change leaves the old level.
+//
+// Windows mapping: each level sets the whole process's priority class as well as
+// the calling thread's level:
+//   HIGH    HIGH_PRIORITY_CLASS,         THREAD_PRIORITY_HIGHEST
+//   NORMAL  NORMAL_PRIORITY_CLASS,       THREAD_PRIORITY_NORMAL
+//   LOW     BELOW_NORMAL_PRIORITY_CLASS, THREAD_PRIORITY_BELOW_NORMAL
+//   IDLE    IDLE_PRIORITY_CLASS,         THREAD_PRIORITY_LOWEST
+//   LOWEST  IDLE_PRIORITY_CLASS,         THREAD_PRIORITY_IDLE
+// getThreadPriority() reads the thread's level back: above normal is HIGH.
 class AppState {
 public:
     enum ThreadPriority { HIGH = 0, NORMAL = 1, LOW = 2, IDLE = 3, LOWEST = 4 };

@@ -7,7 +7,17 @@ namespace Fovix {
 // difference of two readings). Cheap to take and compare; converted to
 // milliseconds only by at_msec(). Arithmetic wraps modulo 2^64.
 //
+//   Clock start;
+//   ...                                       // the response
+//   const double rt = (Clock() - start).at_msec();
+//
+// The tick unit is the platform's: make Clocks from readings and compare
+// durations through at_msec(), not through tick counts written in the program.
 // Linux: ticks are nanoseconds of CLOCK_MONOTONIC.
+// Windows: ticks are counts of the performance counter (QueryPerformanceCounter,
+// usually 10 MHz: 100 ns each). at_msec() divides by the counts per millisecond
+// with the remainder dropped, so on a counter whose frequency is not a multiple
+// of 1000 it reads long by less than one part in that count.
 class Clock {
 public:
     Clock();                          // now
@@ -30,13 +40,21 @@ public:
     // The tick count in milliseconds (the ticks taken as a signed number).
     double at_msec() const;
 
-    // Prepares the time base; nothing to do on Linux. Never throws there.
+    // Prepares the time base; the framework's start-up calls it.
+    // Linux: nothing to do; never throws.
+    // Windows: reads the counter's frequency; throws
+    // Exception(typeid(Clock), "HARDWARE NOT SUPPORTED",
+    //           "This computer does not support high-resolution performance counter.")
+    // when there is none.
     static void initialize();
 
     unsigned long long ticks;
 };
 
-// The current time in whole milliseconds, truncated toward zero.
+// The current time in whole milliseconds, truncated toward zero, from Clock's
+// time base (on both platforms counted from about the machine's start). Past
+// INT_MAX, after about 24 days, it wraps to negative values: time durations
+// with Clock.
 int Gettime_ms();
 
 } // namespace Fovix

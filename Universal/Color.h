@@ -90,7 +90,9 @@ public:
     // Calibrates by one display gamma per channel.
     static void setGammaValue(double r, double g, double b);
     // Calibrates by measured tables: entry i of a table is the device value
-    // that shows level i / (n - 1). Tables are resampled to 256 entries.
+    // that shows level i / (n - 1). Tables are resampled to 256 entries. Each
+    // call replaces the tables of the one before: under software calibration
+    // get() reads levels back through the tables in force only.
     static void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
                               const std::vector<double>& b);
     static void setGammaTable(const double* r, const double* g, const double* b, int n);

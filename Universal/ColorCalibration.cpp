@@ -96,12 +96,18 @@ void Color::setGammaTable(const std::vector<double>& r, const std::vector<double
     table_g_.swap(tg);
     table_b_.swap(tb);
 
+    // The inverse lookups answer for these tables alone: entries of an earlier
+    // calibration would pile up and answer first for keys they share.
+    RestoreTable rr, rg, rb;
     for (std::int32_t i = 0; i < table_size_; ++i) {
         const double level = static_cast<double>(i) / (table_size_ - 1);
-        restore_table_r_.insert({table_r_[i], level});
-        restore_table_g_.insert({table_g_[i], level});
-        restore_table_b_.insert({table_b_[i], level});
+        rr.insert({table_r_[i], level});
+        rg.insert({table_g_[i], level});
+        rb.insert({table_b_[i], level});
     }
+    restore_table_r_.swap(rr);
+    restore_table_g_.swap(rg);
+    restore_table_b_.swap(rb);
 
     if (hardwareAccepts([] { Display::setGammaTable(table_r_, table_g_, table_b_); })) {
         install(&set_direct, &get_direct, HARDWARE_GAMMA_TABLE);

@@ -8,17 +8,16 @@
 
 namespace Fovix {
 
-Exception::Exception() : type_(&typeid(Exception)) {}
-Exception::Exception(const std::type_info& type) : type_(&type) {}
-Exception::Exception(const std::string& message) : type_(&typeid(Exception)), message_(message) {}
+Exception::Exception() : type(typeid(Exception)) {}
+Exception::Exception(const std::type_info& type) : type(type) {}
+Exception::Exception(const std::string& message) : type(typeid(Exception)), message(message) {}
 Exception::Exception(const char* message) : Exception(std::string(message ? message : "")) {}
-Exception::Exception(const std::type_info& type, const std::string& title)
-    : type_(&type), title_(title) {}
+Exception::Exception(const std::type_info& type, const std::string& title) : type(type), title(title) {}
 Exception::Exception(const std::type_info& type, const std::string& title, const std::string& message)
-    : type_(&type), title_(title), message_(message) {}
+    : type(type), title(title), message(message) {}
 
 std::string Exception::to_s() const {
-    return typeName(*type_) + " [" + title_ + "] " + message_;
+    return typeName(type) + " [" + title + "] " + message;
 }
 
 std::string typeName(const std::type_info& type) {

@@ -4,11 +4,13 @@
 #include "Exception.h"
 
 #include <ctime>
+#include <iostream>
 
 namespace Fovix {
 
 std::string AppInfo::appname = "Fovix";
 std::string AppInfo::expname = "";
+std::vector<std::string> AppInfo::arguments;
 
 File::PATH_ID_STRING::PATH_ID_STRING(const std::string& tag)
     : path(), tag(tag), tagLength(static_cast<int>(tag.size())) {}
@@ -59,6 +61,19 @@ void replaceEvery(std::string& path, const std::string& tag, const std::string& 
     }
 }
 
+#ifndef _WIN32
+// Creates each missing folder of `path`, from the top down, for its owner only.
+// Folders that exist refuse creation; whether the chain is complete shows when
+// the folder is entered.
+void createFolderChain(const std::string& path) {
+    for (size_t at = path.find(File::PATH_DEVIDER, 1); at != std::string::npos;
+         at = path.find(File::PATH_DEVIDER, at + 1))
+        APIFileProperties::createPrivateDirectory(path.substr(0, at));
+    if (!path.empty() && path.back() != File::PATH_DEVIDER)
+        APIFileProperties::createPrivateDirectory(path);
+}
+#endif
+
 std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
     char text[64] = "";
@@ -79,8 +94,19 @@ void File::initialize() {
     settingRoot_ = APIFileProperties::userConfigFolder(home);
     initialize_appname();
 #ifndef _WIN32
-    // On Windows the program stays in the directory it was started in.
-    setCurrentDirectory(STANDARD_PATH[USER_DOCUMENTS].path, true);
+    // On Windows the program stays in the directory it was started in. A new
+    // account may lack even Documents/; a folder that cannot be made is said at
+    // once, not by a failed save at the end of the experiment.
+    const std::string& documents = STANDARD_PATH[USER_DOCUMENTS].path;
+    if (APIFileProperties::changeDirectory(documents))
+        return;
+    createFolderChain(documents);
+    if (!APIFileProperties::changeDirectory(documents)) {
+        std::string current;
+        APIFileProperties::currentDirectory(current);
+        std::cerr << "Fovix: the folder " << documents << " cannot be made or entered; the program stays in "
+                  << current << std::endl;
+    }
 #endif
 }
 

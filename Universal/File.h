@@ -2,15 +2,32 @@
 #define FOVIX_FILE_H
 
 #include <string>
+#include <vector>
 
 namespace Fovix {
 
-// The names that the per-user folders carry. A program may assign both at any
-// time; every later File::decodePath uses the new values.
+// The names that the per-user folders carry, and the program's command line.
+// A program may assign appname and expname at any time; every later
+// File::decodePath uses the new values.
+//
+//   // started as:  ./experiment P07 2
+//   void fovix_main() {
+//       const std::vector<std::string>& args = AppInfo::arguments;   // {"P07", "2"}
+//       AppInfo::expname = args.size() > 0 ? args[0] : "test";
+//       const int session = args.size() > 1 ? std::stoi(args[1]) : 1;
+//       ...
+//       screenshot.save("%USER_DOCUMENTS%%EXPNAME_-%TIME_.png");   // P07-20240315_140502.png
+//   }
 class AppInfo {
 public:
     static std::string appname;  // "Fovix" at start: names the per-user folders
     static std::string expname;  // "" at start: the experiment sub-folder and "%EXPNAME_"
+
+    // The command line's arguments after the program's name, as the shell
+    // split them, stored by the framework's entry point before fovix_main runs
+    // (on Windows split by the C run-time's rules, in the ANSI code page).
+    // Empty for a program started without arguments.
+    static std::vector<std::string> arguments;
 };
 
 // Paths with tags for the standard folders, and the current directory.
@@ -60,9 +77,12 @@ public:
     static constexpr char PROHOBITED[] = ";,:*?\"<>|";
 
     // Finds the standard folders and makes %USER_DOCUMENTS% the current
-    // directory, creating that last folder (mode 0700) when it is missing; a
-    // failure to do so leaves the current directory as it was. The framework's
-    // start-up calls it once.
+    // directory, creating each of its folders that is missing (mode 0700: on a
+    // new account both Documents/ and Documents/Fovix/). When the folder still
+    // cannot be made or entered, the current directory stays as it was and one
+    // line on standard error says so:
+    //   Fovix: the folder /home/ann/Documents/Fovix/ cannot be made or entered; the program stays in /home/ann
+    // The framework's start-up calls it once.
     static void initialize();
 
     // Rebuilds %USER_SETTING% and %USER_DOCUMENTS% from the AppInfo names.

@@ -162,8 +162,8 @@ public:
 
     // Changes the layout, keeping size and precision: to LUMINANCE keeps red,
     // from LUMINANCE copies grey into red, green and blue, to RGBA gives alpha
-    // 1. Each colour passes through getPix, so an active software calibration
-    // is applied to it. "Memory Error" without a buffer.
+    // 1. The stored values move unchanged, under any calibration.
+    // "Memory Error" without a buffer.
     void convert(PixelComponentsCnt cnt);
     // true: passes every stored value once through the active calibration
     // (Color::set_), as a loaded file's levels need. false: the reverse, once
@@ -183,8 +183,12 @@ public:
     // Matrix element (i, j) is pixel (j - 1, i - 1): rows from the top,
     // columns from the left. An empty image is sized from the matrices
     // (LUMINANCE, RGB or RGBA of bytes); one of another size fails with
-    // "Memory Error". Values are set through the calibration (Color::set) and
-    // read back with it undone (Color::get).
+    // "Memory Error". Values are set through the calibration (Color::set); to()
+    // reads the stored values and undoes the calibration once (Color::get), so
+    // what from() wrote comes back to the precision of the store:
+    //
+    //   img.from(levels);
+    //   img.to(back);    // back(i, j) is levels(i, j) to the precision of a byte
 
     void from(const Matrix& gray);
     void from(const Matrix& r, const Matrix& g, const Matrix& b);
@@ -240,7 +244,10 @@ private:
     void takeEverythingFrom(Image& other) noexcept;
     void checkAllocatedForConversion() const;
     template <typename Convert>
-    void convertStoredValues(Convert convert);
+    void convertStoredValues(PixelComponentsCnt cnt, Convert convert);
+    ImageManipulator::StoredReader storedReader() const {
+        return ImageManipulator::getstored_[pixcomp + 3 * pixprec];
+    }
     void sizeForMatrices(int rows, int cols, PixelComponentsCnt cnt);
     void checkMatrixTarget(Matrix& m) const;
     unsigned char* pixelBytes(int x, int y) const;

@@ -162,37 +162,30 @@ void Image::convert(PixelComponentsCnt cnt) {
     checkAllocatedForConversion();
     if (cnt == pixcomp)
         return;
-    Image converted(width, height, cnt, pixprec);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            converted.pix(x, y, getPix(x, y));
-    takeBufferOf(converted);
+    // The stored values move as they are: a read through the calibration
+    // would convert them once more.
+    convertStoredValues(cnt, [](const Color& stored) { return stored; });
 }
 
-// Builds the image anew from the stored values of every pixel, each turned
-// into the colour to store by convert(rgba); then takes the new buffer over.
+// Builds the image anew in layout cnt from the stored values of every pixel,
+// each turned into the colour to store by convert(stored); then takes the new
+// buffer over.
 template <typename Convert>
-void Image::convertStoredValues(Convert convert) {
+void Image::convertStoredValues(PixelComponentsCnt cnt, Convert convert) {
     checkAllocatedForConversion();
-    Image converted(width, height, pixcomp, pixprec);
-    const ImageManipulator::StoredReader readStored =
-        ImageManipulator::getstored_[pixcomp + 3 * pixprec];
-    double rgba[4];
+    Image converted(width, height, cnt, pixprec);
+    const ImageManipulator::StoredReader readStored = storedReader();
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            readStored(*this, x, y, rgba);
-            converted.pix(x, y, convert(rgba));
-        }
+        for (int x = 0; x < width; ++x)
+            converted.pix(x, y, convert(readStored(*this, x, y)));
     takeBufferOf(converted);
 }
 
 void Image::convertColorCalibration(bool on) {
     if (on) {
-        convertStoredValues([](const double* v) { return Color(v[0], v[1], v[2], v[3]); });
+        convertStoredValues(pixcomp, [](Color c) { return c.set(c.r, c.g, c.b, c.a); });
     } else {
-        convertStoredValues([](const double* v) {
-            Color device;
-            device.r = v[0], device.g = v[1], device.b = v[2], device.a = v[3];
+        convertStoredValues(pixcomp, [](const Color& device) {
             Color level;
             device.get(level.r, level.g, level.b, level.a);
             return level;

@@ -57,20 +57,18 @@ struct ImageManipulator::Pixels {
     }
 
     static Color read(const Image& image, int x, int y) {
-        const T* p = element<T>(image, x, y, CHANNELS);
-        if (CHANNELS == 1)
-            return Color(Channel<T>::level(p[0]));
-        const double alpha = CHANNELS == 4 ? Channel<T>::level(p[3]) : 1.0;
-        return Color(Channel<T>::level(p[0]), Channel<T>::level(p[1]), Channel<T>::level(p[2]),
-                     alpha);
+        Color c = readStored(image, x, y);
+        return c.set(c.r, c.g, c.b, c.a);
     }
 
-    static void readStored(const Image& image, int x, int y, double rgba[4]) {
+    static Color readStored(const Image& image, int x, int y) {
         const T* p = element<T>(image, x, y, CHANNELS);
-        rgba[0] = Channel<T>::level(p[0]);
-        rgba[1] = CHANNELS == 1 ? rgba[0] : Channel<T>::level(p[1]);
-        rgba[2] = CHANNELS == 1 ? rgba[0] : Channel<T>::level(p[2]);
-        rgba[3] = CHANNELS == 4 ? Channel<T>::level(p[3]) : 1.0;
+        Color c = Color::black;  // a copy: no conversion runs
+        c.r = Channel<T>::level(p[0]);
+        c.g = CHANNELS == 1 ? c.r : Channel<T>::level(p[1]);
+        c.b = CHANNELS == 1 ? c.r : Channel<T>::level(p[2]);
+        c.a = CHANNELS == 4 ? Channel<T>::level(p[3]) : 1.0;
+        return c;
     }
 };
 

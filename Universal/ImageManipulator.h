@@ -28,9 +28,10 @@ class ImageManipulator {
 public:
     using PixelWriter = void (*)(const Image& image, int x, int y, const Color& c);
     using PixelReader = Color (*)(const Image& image, int x, int y);
-    // Reads the stored values of a pixel as red, green, blue and alpha without
-    // any calibration: grey v gives (v, v, v, 1), RGB gives alpha 1.
-    using StoredReader = void (*)(const Image& image, int x, int y, double rgba[4]);
+    // Reads the stored values of a pixel into a colour that holds them as they
+    // are, with no calibration: grey v gives (v, v, v, 1), RGB gives alpha 1.
+    // A reader is this colour passed once through Color::set.
+    using StoredReader = Color (*)(const Image& image, int x, int y);
 
     static const PixelWriter pix_[6];
     static const PixelReader getpix_[6];

@@ -22,9 +22,10 @@ bool sameSize(std::initializer_list<const Matrix*> matrices) {
 
 } // namespace
 
-// An empty image takes the matrices' size; one of another size is refused.
+// An empty image takes the matrices' size (whatever size a refused set left
+// stored in it); one with a buffer of another size is refused.
 void Image::sizeForMatrices(int rows, int cols, PixelComponentsCnt cnt) {
-    if (width == cols && height == rows)
+    if (haveBitmap && width == cols && height == rows)
         return;
     if (haveBitmap)
         throw Exception(typeid(*this), "Memory Error", "Image has been allocated.");
@@ -78,14 +79,17 @@ void requireLayout(const Image& image, Image::PixelComponentsCnt cnt) {
 
 } // namespace
 
+// The stored (device) values are read as they are: Color::get then undoes the
+// calibration once, where a pixel read through getPix would carry it twice.
 void Image::to(Matrix& gray) const {
     requireLayout(*this, LUMINANCE);
     checkAllocatedForConversion();
     checkMatrixTarget(gray);
+    const ImageManipulator::StoredReader readStored = storedReader();
     double r, g, b, a;
     for (int i = 1; i <= height; ++i)
         for (int j = 1; j <= width; ++j) {
-            getPix(j - 1, i - 1).get(r, g, b, a);
+            readStored(*this, j - 1, i - 1).get(r, g, b, a);
             gray(i, j) = r;
         }
 }
@@ -97,10 +101,11 @@ void Image::to(Matrix& r, Matrix& g, Matrix& b) const {
         throw Exception(typeid(*this), "Format Error", "Matrix sizes are defferent between each color.");
     for (Matrix* m : {&r, &g, &b})
         checkMatrixTarget(*m);
+    const ImageManipulator::StoredReader readStored = storedReader();
     double red, green, blue, alpha;
     for (int i = 1; i <= height; ++i)
         for (int j = 1; j <= width; ++j) {
-            getPix(j - 1, i - 1).get(red, green, blue, alpha);
+            readStored(*this, j - 1, i - 1).get(red, green, blue, alpha);
             r(i, j) = red;
             g(i, j) = green;
             b(i, j) = blue;
@@ -114,10 +119,11 @@ void Image::to(Matrix& r, Matrix& g, Matrix& b, Matrix& a) const {
         throw Exception(typeid(*this), "Format Error", "Matrix sizes are defferent between each color.");
     for (Matrix* m : {&r, &g, &b, &a})
         checkMatrixTarget(*m);
+    const ImageManipulator::StoredReader readStored = storedReader();
     double red, green, blue, alpha;
     for (int i = 1; i <= height; ++i)
         for (int j = 1; j <= width; ++j) {
-            getPix(j - 1, i - 1).get(red, green, blue, alpha);
+            readStored(*this, j - 1, i - 1).get(red, green, blue, alpha);
             r(i, j) = red;
             g(i, j) = green;
             b(i, j) = blue;

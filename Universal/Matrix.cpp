@@ -140,8 +140,8 @@ Matrix& Matrix::set(Range rows, double row_step, Range cols, double col_step)
                 sampleCount(col_lower, col_upper, col_step));
 
     double row_value = row_lower;
-    for (int i = 1; i <= this->rows; ++i, row_value += row_step) {
-        double* row = elements + static_cast<std::size_t>(i - 1) * this->cols;
+    for (int i = 0; i < this->rows; ++i, row_value += row_step) {
+        double* row = elements + static_cast<std::size_t>(i) * this->cols;
         double col_value = col_lower;
         for (int j = 0; j < this->cols; ++j, col_value += col_step)
             row[j] = row_value + col_value;
@@ -301,9 +301,9 @@ double Matrix::max() const
 {
     const Matrix& m = *this;
     double best = m(1, 1);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j)
-            best = std::max(best, m(i, j));
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            best = std::max(best, m(i + 1, j + 1));
     return best;
 }
 
@@ -311,9 +311,9 @@ double Matrix::min() const
 {
     const Matrix& m = *this;
     double best = m(1, 1);
-    for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j)
-            best = std::min(best, m(i, j));
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            best = std::min(best, m(i + 1, j + 1));
     return best;
 }
 
@@ -330,6 +330,12 @@ double Matrix::trace() const
 
 Matrix& Matrix::reshape(int rows, int cols)
 {
+    // A view walks the viewed matrix's rows with that matrix's stride, so a new
+    // shape would read other elements; an expression has none until computed.
+    if (op != MATRIX)
+        throw Exception(typeid(*this), FORMAT_ERROR,
+                        "Views and expressions cannot be reshaped: they hold no elements of their "
+                        "own. Copy into a Matrix first.");
     checkDimensions(rows, cols);
     if (static_cast<long long>(rows) * cols != size)
         throw Exception(typeid(*this), FORMAT_ERROR,
@@ -345,9 +351,9 @@ std::ostream& operator<<(std::ostream& os, const Matrix& m)
 {
     if (!m.has_instance())
         return os;
-    for (int i = 1; i <= m.getRows(); ++i) {
-        for (int j = 1; j <= m.getCols(); ++j)
-            os << m(i, j) << '\t';
+    for (int i = 0; i < m.getRows(); ++i) {
+        for (int j = 0; j < m.getCols(); ++j)
+            os << m(i + 1, j + 1) << '\t';
         os << std::endl;
     }
     return os;

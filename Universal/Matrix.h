@@ -157,7 +157,10 @@ public:
     // n quarter turns counter-clockwise; negative n turns clockwise.
     virtual Matrix& rot90(int n);
     // Reads the same row-major elements with another shape of the same element
-    // count; any other shape throws "FORMAT ERROR".
+    // count; any other shape throws "FORMAT ERROR", and so do views and
+    // expressions, which hold no elements of their own: copy them first.
+    //
+    //   Matrix(a(r <= 2, c <= 3)).reshape(3, 2);
     virtual Matrix& reshape(int rows, int cols);
     // Appends the rows of m below this matrix; both need storage and equal columns.
     virtual Matrix& catRow(Matrix& m);

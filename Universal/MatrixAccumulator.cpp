@@ -310,8 +310,9 @@ void MatrixAccumulator::flush()
     const int stride = flat ? cols : stride_;
     for (int i = 0; i < rows; ++i) {
         double* row = first_ + static_cast<long>(i) * stride;
-        for (int c = 0; c < cols; c += BLOCK) {
-            const int n = std::min(BLOCK, cols - c);
+        // c + n never passes cols, so the step cannot overflow near INT_MAX elements.
+        for (int c = 0, n; c < cols; c += n) {
+            n = std::min(BLOCK, cols - c);
             applyTerms(row + c, n, fresh_, pending_, pending_count_, i, c);
         }
     }

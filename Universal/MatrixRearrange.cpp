@@ -37,7 +37,9 @@ Matrix& Matrix::slide(int dr, int dc)
     result.set_roughly(rows, cols);
     for (int r = 0; r < rows; ++r) {
         const double* from = source.row(r);
-        double* to = result.elements + static_cast<long>((r + shift_rows) % rows) * cols;
+        // Past 2^30 rows r + shift_rows no longer fits in an int.
+        const long long to_row = (static_cast<long long>(r) + shift_rows) % rows;
+        double* to = result.elements + to_row * cols;
         std::memcpy(to + shift_cols, from, sizeof(double) * (cols - shift_cols));
         std::memcpy(to, from + (cols - shift_cols), sizeof(double) * shift_cols);
     }
@@ -49,15 +51,20 @@ Matrix& Matrix::transpose()
     const elem_ptr source(*this);
     Matrix result;
     result.set_roughly(cols, rows);
-    // Tiles keep both the rows read and the rows written in the cache.
+    // Tiles keep both the rows read and the rows written in the cache. A tile
+    // ends at i0 + min(TILE, rows - i0), which cannot pass INT_MAX.
     constexpr int TILE = 32;
-    for (int i0 = 0; i0 < rows; i0 += TILE)
-        for (int j0 = 0; j0 < cols; j0 += TILE)
-            for (int i = i0; i < std::min(i0 + TILE, rows); ++i) {
+    for (int i0 = 0, i1; i0 < rows; i0 = i1) {
+        i1 = i0 + std::min(TILE, rows - i0);
+        for (int j0 = 0, j1; j0 < cols; j0 = j1) {
+            j1 = j0 + std::min(TILE, cols - j0);
+            for (int i = i0; i < i1; ++i) {
                 const double* from = source.row(i);
-                for (int j = j0; j < std::min(j0 + TILE, cols); ++j)
+                for (int j = j0; j < j1; ++j)
                     result.elements[static_cast<long>(j) * rows + i] = from[j];
             }
+        }
+    }
     return swap(result);
 }
 

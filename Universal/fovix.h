@@ -30,6 +30,7 @@
 #include "Figure.h"
 #include "Canvas.h"
 #include "Display.h"
+#include "Font.h"
 #include "Image.h"
 #include "Input.h"
 #include "Keyboard.h"

@@ -1,12 +1,15 @@
 // Cost of building and reading colours under each calibration mode, against a
 // baseline that clamps four doubles inline. Calibration is process-wide and
 // cannot return to no calibration, so the benchmarks run in registration
-// order: uncalibrated, software gamma value, software table.
+// order: uncalibrated, software gamma value, software table. Last, the heap in
+// use after 10,000 table calibrations against after one.
 #include "Color.h"
+#include "../tests/support/TableCalibrationLoop.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using Fovix::Color;
@@ -82,6 +85,17 @@ void BM_Color_SoftwareGammaTable_Read(benchmark::State& state)
         benchmark::DoNotOptimize(colours[i++ & 1023].getR());
 }
 
+// The heap must hold the tables in force only, however many calibrations.
+void reportTableCalibrationHeap()
+{
+    FovixTest::calibrateWithMeasuredTable(0);
+    const double one = FovixTest::heapInUse() / 1024.0;
+    for (int step = 1; step <= 10000; ++step)
+        FovixTest::calibrateWithMeasuredTable(step);
+    const double many = FovixTest::heapInUse() / 1024.0;
+    std::printf("heap in use after 10000 table calibrations %.1f kB, after one %.1f kB\n", many, one);
+}
+
 } // namespace
 
 BENCHMARK(BM_Baseline_InlineClamp);
@@ -91,4 +105,13 @@ BENCHMARK(BM_Color_SoftwareGammaValue_Read);
 BENCHMARK(BM_Color_SoftwareGammaTable);
 BENCHMARK(BM_Color_SoftwareGammaTable_Read);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    reportTableCalibrationHeap();
+    return 0;
+}

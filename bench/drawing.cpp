@@ -2,7 +2,9 @@
 // a screen of text. Each frame is timed from the start of drawing to the end
 // of glFinish; the figure is the median of 200 frames, next to an empty frame
 // (clear only) measured in the same run; the text also next to the same number
-// of bare glBitmap glyphs. The processor time the whole process
+// of bare glBitmap glyphs, and the same lines in a FreeType font (Font) at 12
+// and 48 pixels next to the bitmap font (msg). At 48 pixels the lines overlap,
+// wrapped round the screen's height, and run past its right edge. The processor time the whole process
 // spent in the same interval (all threads: the software rasteriser draws in
 // threads of its own) is shown beside it: on a shared, busy machine the wall
 // time stretches while the processor time stays. Run it on an X server:
@@ -124,16 +126,30 @@ void run()
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     });
 
+    // Glyphs are rasterised at the first frame; the medians show the frames after.
+    const Font small("DejaVu Sans", 12), large("DejaVu Sans", 48);
+    const auto fontFrame = [&](const Font& font) {
+        const int pitch = font.getLineHeight(), room = canvas.getHeight() - 2 * pitch;
+        return medianFrameTime(canvas, [&] {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                font.draw(lines[i], 10, pitch + static_cast<int>(i) * pitch % room, Color::white);
+        });
+    };
+    const FrameTime text12 = fontFrame(small);
+    const FrameTime text48 = fontFrame(large);
+
     std::printf("median per frame over %d frames (clear + drawing + glFinish), ms\n", kFrames);
-    std::printf("  %-36s %9s %9s %11s\n", "", "wall", "above", "processor");
-    std::printf("  %-36s %9.3f %9s %11.3f\n", "empty frame (baseline)", empty.wall, "", empty.processor);
+    std::printf("  %-40s %9s %9s %11s\n", "", "wall", "above", "processor");
+    std::printf("  %-40s %9.3f %9s %11.3f\n", "empty frame (baseline)", empty.wall, "", empty.processor);
     const auto report = [empty](const char* name, const FrameTime& t) {
-        std::printf("  %-36s %9.3f %9.3f %11.3f\n", name, t.wall, t.wall - empty.wall, t.processor);
+        std::printf("  %-40s %9.3f %9.3f %11.3f\n", name, t.wall, t.wall - empty.wall, t.processor);
     };
     report("10,000 filled 4x4 rects, one call", rects);
     report("1,000 ovals 20x20", ovalFrame);
     report("bare glBitmap, 2,000 glyphs", bareGlyphs);
     report("50 lines of 40 characters", text);
+    report("50 lines of 40 characters, Font 12 px", text12);
+    report("50 lines of 40 characters, Font 48 px", text48);
 }
 
 } // namespace

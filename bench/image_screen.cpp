@@ -2,6 +2,9 @@
 // the same run. Needs an X server with GLX: run it under
 // tests/support/xserver-run xvfb -- build/bench/image_screen
 // Every measured iteration ends with glFinish, so it counts the GL work done.
+// The texture-creation rows also give the minor page faults per iteration: a
+// new texture's storage should be memory the process already has; mapped afresh
+// it costs 1024 faults for 4 MiB and most of the time (14 ms instead of 1 ms).
 // Where a reference figure exists the ratio compares medians of per-iteration
 // times (the 100 draws are timed from after the clear).
 //   quicken(true) of a 1024 x 1024 RGB image (a reference framework: 3.3 ms here)
@@ -19,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace Fovix;
 
 namespace {
@@ -35,9 +40,29 @@ Image picture(int w, int h, Image::PixelComponentsCnt cnt) {
 
 // ---- texture creation ----------------------------------------------------------------
 
+// Minor page faults per iteration over a benchmark's loop, as the counter faults.
+class PageFaults {
+public:
+    explicit PageFaults(benchmark::State& state) : state(state), start(count()) {}
+    ~PageFaults() {
+        state.counters["faults"] =
+            benchmark::Counter(static_cast<double>(count() - start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static long count() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+    benchmark::State& state;
+    long start;
+};
+
 void BM_Bare_TexImage(benchmark::State& state) {
     const Image img = picture(1024, 1024, Image::RGB);
     ImageBench::IterationTimes times(state);
+    PageFaults faults(state);
     for (auto _ : state) {
         times.start();
         GLuint name;
@@ -55,6 +80,7 @@ void BM_Bare_TexImage(benchmark::State& state) {
 void BM_Image_Quicken(benchmark::State& state) {
     Image img = picture(1024, 1024, Image::RGB);
     ImageBench::IterationTimes times(state);
+    PageFaults faults(state);
     for (auto _ : state) {
         times.start();
         img.quicken(true);

@@ -7,6 +7,8 @@ if(WIN32)
 endif()
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
+# Scalable text (Font): FreeType everywhere; fontconfig finds fonts by name on Linux.
+find_package(Freetype REQUIRED)
 if(NOT WIN32)
   pkg_check_modules(FOVIX_OPENBLAS REQUIRED IMPORTED_TARGET openblas)
 endif()
@@ -22,7 +24,7 @@ if(NOT TARGET Fovix::dSFMT)
 endif()
 
 set(FOVIX_PUBLIC_LIBS Threads::Threads)
-set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Fovix::dSFMT)
+set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Freetype::Freetype Fovix::dSFMT)
 
 if(WIN32)
   # Windows: Win32, GDI and WGL. The matrix product uses the plain kernel of the
@@ -43,7 +45,8 @@ endif()
 if(NOT WIN32)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
   pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xcb xcb-present)
+  pkg_check_modules(FOVIX_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   # OpenGL is public: experiments call glPushMatrix and friends around framework drawing.
   list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL)
-  list(APPEND FOVIX_PRIVATE_LIBS OpenGL::GLX PkgConfig::FOVIX_X11 ${CMAKE_DL_LIBS})
+  list(APPEND FOVIX_PRIVATE_LIBS OpenGL::GLX PkgConfig::FOVIX_X11 PkgConfig::FOVIX_FONTCONFIG ${CMAKE_DL_LIBS})
 endif()

@@ -472,8 +472,12 @@ void APICanvasProperties::generateCanvasInstance(int width, int height, int colo
 
 // Mesa's software renderer frees megabytes of vertex memory at the end of a
 // frame and maps them again on the next one; keeping freed memory in the
-// process spares those page faults on the per-frame path.
+// process spares those page faults on the per-frame path. Setting the trim
+// threshold fixes glibc's mmap threshold at 128 KiB, so blocks up to 32 MiB
+// (a new texture's storage too) are taken from the heap as well: mapped afresh,
+// a 1024 x 1024 texture cost a thousand page faults, over ten times its upload.
 static void keepFreedMemoryForFrames() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 

@@ -1,6 +1,7 @@
 // The program entry on Linux: start the framework, run the experiment, and
 // report in one line on standard output whatever error escapes it.
 #include "Exception.h"
+#include "File.h"
 #include "Framework.h"
 
 #include <cstdio>
@@ -16,7 +17,9 @@ int report(const std::string& line) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1)
+        Fovix::AppInfo::arguments.assign(argv + 1, argv + argc);
     // A Canvas::Error is deliberately not caught: it ends the program abnormally.
     try {
         Fovix::initialize();

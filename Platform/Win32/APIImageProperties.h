@@ -65,12 +65,13 @@ public:
     static void contextDestroyed(const void* context);
     int getTexWidth() const { return texWidth; }
     int getTexHeight() const { return texHeight; }
+    // Whether there is a texture and it belongs to the current context.
+    bool ownContextIsCurrent() const;
 
 private:
     void define(const Image& image);
     void fill(const Image& image) const;
     void texturedQuad(const Image& image, double left, double top, double w, double h) const;
-    bool ownContextIsCurrent() const;
     void forgetTexture();
 
     // Every handle that holds a texture, linked through prev and next, so

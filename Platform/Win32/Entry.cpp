@@ -3,6 +3,7 @@
 // message box. A program that reported an error ends with status 1.
 #include "APIApplicationProperties.h"
 #include "Exception.h"
+#include "File.h"
 #include "Framework.h"
 
 #include <exception>
@@ -23,6 +24,8 @@ int report(const std::string& text, const char* title) {
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand) {
     Fovix::APIApplicationProperties::startupinfo =
         Fovix::APIApplicationProperties(hInstance, hPrevInstance, commandLine, showCommand);
+    if (__argv && __argc > 1)  // the C run-time's split of the command line
+        Fovix::AppInfo::arguments.assign(__argv + 1, __argv + __argc);
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
     // A Canvas::Error is deliberately not caught: it ends the program abnormally.
     try {

@@ -10,6 +10,8 @@ struct Trial {};
 
 void fovix_main() {
     randomize(3);
-    std::cout << "draw " << (Fovix::random() < 1.0) << std::endl;
+    // A font measured without a canvas: FreeType and fontconfig link too.
+    std::cout << "draw " << (Fovix::random() < 1.0 && Font("DejaVu Sans", 12).bounds("Fovix", 0, 0).getWidth() > 1)
+              << std::endl;
     throw Exception(typeid(Lab::Trial), "ARGUMENT ERROR", "trial count must be positive.");
 }

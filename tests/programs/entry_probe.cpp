@@ -1,5 +1,6 @@
 // A Fovix program whose fovix_main ends the way FOVIX_PROBE_CASE names, so that
-// tests can watch the framework's entry point report it.
+// tests can watch the framework's entry point report it ("state" and
+// "arguments" print what the entry point set up, one argument per line in brackets).
 #include <fovix.h>
 
 #include <cstdlib>
@@ -27,4 +28,7 @@ void fovix_main() {
     if (probe == "state")
         std::cout << "initialized " << Fovix::is_initialized << " priority "
                   << Fovix::AppState::getThreadPriority() << std::endl;
+    if (probe == "arguments")
+        for (const std::string& argument : Fovix::AppInfo::arguments)
+            std::cout << "[" << argument << "]\n";
 }

@@ -21,9 +21,9 @@ void expectGammaRefused(const std::function<void()>& action) {
         action();
         ADD_FAILURE() << "the gamma ramp was accepted";
     } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(Fovix::typeName(e.type()), "Fovix::APICanvasProperties");
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), "Failed to set color calibration table for the video renderer.");
+        EXPECT_EQ(Fovix::typeName(e.type), "Fovix::APICanvasProperties");
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, "Failed to set color calibration table for the video renderer.");
     }
 }
 
@@ -51,8 +51,8 @@ TEST(CanvasWithoutRandr, OnlyTheCurrentModeCanBeRequested) {
         canvas.set(800, 600, 32, 60, Canvas::FULLSCREEN);
         ADD_FAILURE() << "a mode the display does not offer was taken";
     } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.title(), "API Error");
-        EXPECT_EQ(e.message(), "Specified display mode was not available.");
+        EXPECT_EQ(e.title, "API Error");
+        EXPECT_EQ(e.message, "Specified display mode was not available.");
     }
 }
 

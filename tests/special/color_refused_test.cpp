@@ -39,9 +39,9 @@ void expectRefusedUnderStrictMatch(void (*calibrate)())
         calibrate();
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Color));
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), refused);
+        EXPECT_EQ(e.type, typeid(Color));
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, refused);
     }
     Color::strict_match = false;
 }

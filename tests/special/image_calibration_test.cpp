@@ -1,9 +1,12 @@
 // Images under software calibration (gamma 2.0 on every channel): each file
 // level becomes a device value exactly once on load and turns back exactly
-// once on save. Calibration is process-wide, so these tests have their own
-// executable; with no canvas the display refuses and software takes over.
+// once on save; matrices written with from() read back as the same levels
+// with to(), and a layout change moves the stored values unchanged.
+// Calibration is process-wide, so these tests have their own executable; with
+// no canvas the display refuses and software takes over.
 #include "Color.h"
 #include "Image.h"
+#include "Matrix.h"
 #include "PngFiles.h"
 #include "TestSupport.h"
 
@@ -11,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 using namespace Fovix;
@@ -103,3 +107,95 @@ TEST_F(ImageCalibration, SavingLeavesTheImageAlone) {
     ASSERT_EQ(file.size(), 6u);
     EXPECT_EQ(file[0], 64);  // the level 0.25, once
 }
+
+// The device value a level gets under gamma 2.0, as the byte store keeps it,
+// and the level that byte reads back as.
+double storedLevel(double level) {
+    return std::pow(std::round(std::sqrt(level) * 255) / 255, 2.0);
+}
+
+TEST_F(ImageCalibration, MatricesReadBackTheLevelsWritten) {
+    Matrix gray(1, 3), r(1, 3), g(1, 3), b(1, 3), a(1, 3);
+    const double values[3] = {0.25, 0.5, 0.75};
+    for (int j = 1; j <= 3; ++j) {
+        gray(1, j) = values[j - 1];
+        r(1, j) = values[j - 1];
+        g(1, j) = values[3 - j];
+        b(1, j) = values[j - 1] / 2;
+        a(1, j) = values[3 - j] / 3;
+    }
+    Image l, rgb, rgba;
+    l.from(gray);
+    rgb.from(r, g, b);
+    rgba.from(r, g, b, a);
+    Matrix gray2, r3, g3, b3, r4, g4, b4, a4;
+    l.to(gray2);
+    rgb.to(r3, g3, b3);
+    rgba.to(r4, g4, b4, a4);
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_DOUBLE_EQ(gray2(1, j), storedLevel(gray(1, j))) << j;
+        EXPECT_NEAR(gray2(1, j), gray(1, j), 0.004) << j;
+        for (const Matrix* m : {&r3, &r4})
+            EXPECT_DOUBLE_EQ((*m)(1, j), storedLevel(r(1, j))) << j;
+        for (const Matrix* m : {&g3, &g4})
+            EXPECT_DOUBLE_EQ((*m)(1, j), storedLevel(g(1, j))) << j;
+        for (const Matrix* m : {&b3, &b4})
+            EXPECT_DOUBLE_EQ((*m)(1, j), storedLevel(b(1, j))) << j;
+        // alpha is never calibrated
+        EXPECT_EQ(a4(1, j), std::round(a(1, j) * 255) / 255) << j;
+    }
+}
+
+struct LayoutChange {
+    Image::PixelComponentsCnt from, to;
+};
+
+class ImageCalibrationConvert : public ImageCalibration,
+                                public testing::WithParamInterface<LayoutChange> {};
+
+// Every stored value moves as it is: grey fills red, green and blue, red
+// becomes grey, alpha comes in as 1.0 and goes out.
+TEST_P(ImageCalibrationConvert, LayoutChangesKeepTheStoredValues) {
+    const LayoutChange change = GetParam();
+    for (const Image::PixelComponentsPrecision prec : {Image::UBYTE, Image::FLOAT}) {
+        Image img(3, 2, change.from, prec);
+        const int inChannels = Image::PixCompSize_[change.from];
+        const int outChannels = Image::PixCompSize_[change.to];
+        const auto stored = [&](int x, int y, int channel) {
+            return static_cast<unsigned char>(186 + 7 * x + 19 * y + 3 * channel);
+        };
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * img.getLineValues() + x * inChannels;
+                for (int k = 0; k < inChannels; ++k) {
+                    if (prec == Image::UBYTE)
+                        static_cast<unsigned char*>(img.getBitmapPtr())[at + k] = stored(x, y, k);
+                    else
+                        static_cast<float*>(img.getBitmapPtr())[at + k] = stored(x, y, k) / 255.0f;
+                }
+            }
+        img.convert(change.to);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int k = 0; k < outChannels; ++k) {
+                    const int source = inChannels == 1 || outChannels == 1 ? 0 : k;
+                    const int expected = k == 3 ? 255 : stored(x, y, source);
+                    const std::size_t at =
+                        static_cast<std::size_t>(y) * img.getLineValues() + x * outChannels + k;
+                    if (prec == Image::UBYTE)
+                        EXPECT_EQ(static_cast<const unsigned char*>(img.getBitmapPtr())[at], expected)
+                            << x << "," << y << " channel " << k;
+                    else
+                        EXPECT_EQ(static_cast<const float*>(img.getBitmapPtr())[at],
+                                  expected / 255.0f)
+                            << x << "," << y << " channel " << k << " (float)";
+                }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ImageCalibrationConvert,
+                         testing::Values(LayoutChange{Image::RGB, Image::RGBA},
+                                         LayoutChange{Image::RGBA, Image::RGB},
+                                         LayoutChange{Image::RGBA, Image::LUMINANCE},
+                                         LayoutChange{Image::LUMINANCE, Image::RGB},
+                                         LayoutChange{Image::LUMINANCE, Image::RGBA}));

@@ -134,8 +134,8 @@ void expectThrown(const std::function<void()>& action, const std::string& title,
         ADD_FAILURE() << "no exception; expected [" << title << "] " << message;
     } catch (const Fovix::Exception& e) {
         typeMatches(e);
-        EXPECT_EQ(e.title(), title) << e.to_s();
-        EXPECT_EQ(e.message(), message) << e.to_s();
+        EXPECT_EQ(e.title, title) << e.to_s();
+        EXPECT_EQ(e.message, message) << e.to_s();
     }
 }
 
@@ -143,13 +143,13 @@ void expectThrown(const std::function<void()>& action, const std::string& title,
 
 void expectException(const std::function<void()>& action, const std::type_info& type,
                      const std::string& title, const std::string& message) {
-    expectThrown(action, title, message, [&](const Fovix::Exception& e) { EXPECT_EQ(e.type(), type) << e.to_s(); });
+    expectThrown(action, title, message, [&](const Fovix::Exception& e) { EXPECT_EQ(e.type, type) << e.to_s(); });
 }
 
 void expectException(const std::function<void()>& action, const std::string& typeName,
                      const std::string& title, const std::string& message) {
     expectThrown(action, title, message,
-                 [&](const Fovix::Exception& e) { EXPECT_EQ(Fovix::typeName(e.type()), typeName) << e.to_s(); });
+                 [&](const Fovix::Exception& e) { EXPECT_EQ(Fovix::typeName(e.type), typeName) << e.to_s(); });
 }
 
 std::string testProgram(const std::string& name) {

@@ -56,7 +56,14 @@ TEST_P(AngleClip, ReducesIntoOneTurn)
 INSTANTIATE_TEST_SUITE_P(Cases, AngleClip,
                          ::testing::Values(ClipCase{370, 10}, ClipCase{-10, 350}, ClipCase{360, 0},
                                            ClipCase{0, 0}, ClipCase{-720, 0}, ClipCase{725.5, 5.5},
-                                           ClipCase{359.9, 359.9}));
+                                           ClipCase{359.9, 359.9},
+                                           // remainders that round up to a whole turn
+                                           ClipCase{0.3 - (0.1 + 0.2), 0}, ClipCase{-1e-300, 0}));
+
+TEST(Angle, ClipOfADifferenceThatRoundsBelowZero)
+{
+    EXPECT_EQ((Angle(0.3) - Angle(0.1 + 0.2)).clip(), 0);
+}
 
 TEST(Angle, UnitTags)
 {

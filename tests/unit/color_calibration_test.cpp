@@ -4,6 +4,7 @@
 // from the state the previous one left.
 #include "Color.h"
 #include "Exception.h"
+#include "TableCalibrationLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ void expectApiError(const std::function<void()>& call, const char* message)
         call();
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Color));
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), message);
+        EXPECT_EQ(e.type, typeid(Color));
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, message);
     }
 }
 
@@ -124,8 +125,8 @@ TEST(ColorCalibration, SoftwareGammaLimitsInputsAsWithoutCalibration)
         Color c(0.5, -0.5, 0.5, 1);
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "STRICT MATCH FAILED");
-        EXPECT_EQ(e.message(), "Argument was under 0.0 .");
+        EXPECT_EQ(e.title, "STRICT MATCH FAILED");
+        EXPECT_EQ(e.message, "Argument was under 0.0 .");
     }
 }
 
@@ -296,6 +297,49 @@ TEST(ColorCalibration, ForcingKeepsSoftwareTableAndReleasingReappliesTheSameTabl
     Color::forceSoftwareCalibration(false);
     expectSoftwareTableMode();
     EXPECT_TRUE(Color(0.5) == before);
+}
+
+// A measured table of byte levels: entry i is round(i * i / 255) / 255, every
+// entry a key that the identity table also has.
+std::vector<double> squaredBytes()
+{
+    std::vector<double> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[i] = std::round(i * i / 255.0) / 255;
+    return table;
+}
+
+TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack)
+{
+    Color::setGammaTable(identity, identity, identity);
+    const std::vector<double> squares = squaredBytes();
+    Color::setGammaTable(squares, squares, squares);
+    expectSoftwareTableMode();
+    const Color c(0.5);
+    EXPECT_EQ(c.r, 64.0 / 255);  // entry 128
+    // the identity's entry for the key 64 / 255 (level 0.251) no longer answers
+    EXPECT_EQ(c.getR(), 128.0 / 255);
+    EXPECT_EQ(c.getG(), 128.0 / 255);
+    EXPECT_EQ(c.getB(), 128.0 / 255);
+    // through a value calibration and back to the identity: its own levels again
+    Color::setGammaValue(2.0, 2.0, 2.0);
+    EXPECT_DOUBLE_EQ(Color(0.25).getR(), 0.25);
+    Color::setGammaTable(identity, identity, identity);
+    Color stored;
+    stored.r = 64.0 / 255;
+    EXPECT_EQ(stored.getR(), 64.0 / 255);
+}
+
+TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
+{
+    FovixTest::calibrateWithMeasuredTable(0);
+    const std::size_t before = FovixTest::heapInUse();
+    for (int step = 1; step <= 10000; ++step)
+        FovixTest::calibrateWithMeasuredTable(step);
+    const std::size_t after = FovixTest::heapInUse();
+    // One calibration holds about 50 kB; keeping every old inverse entry held
+    // about 490 MB here.
+    EXPECT_LT(after, before + (1u << 20)) << "heap grew by " << (after - before) << " bytes";
 }
 
 } // namespace

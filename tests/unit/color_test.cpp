@@ -26,9 +26,9 @@ struct StrictMatch {
 
 void expectStrictError(const Exception& e, const char* message)
 {
-    EXPECT_EQ(e.type(), typeid(Color));
-    EXPECT_EQ(e.title(), "STRICT MATCH FAILED");
-    EXPECT_EQ(e.message(), message);
+    EXPECT_EQ(e.type, typeid(Color));
+    EXPECT_EQ(e.title, "STRICT MATCH FAILED");
+    EXPECT_EQ(e.message, message);
 }
 
 TEST(Color, AtLoadNothingIsCalibrated)

@@ -26,6 +26,16 @@ TEST(Entry, ServicesAreStartedBeforeTheExperiment) {
     EXPECT_EQ(result.output, "initialized 1 priority 1\n");
 }
 
+TEST(Entry, CommandLineArgumentsReachTheExperiment) {
+    const std::vector<std::string> arguments = {"P07", "2", "two words", "", "--flag=ü"};
+    const auto result = runProgram(testProgram("entry_probe"), arguments, {"FOVIX_PROBE_CASE=arguments"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, "[P07]\n[2]\n[two words]\n[]\n[--flag=ü]\n");
+
+    // Without arguments the list is empty.
+    EXPECT_EQ(probe("arguments").output, "");
+}
+
 struct EscapeCase {
     const char* probe;
     const char* line;

@@ -72,7 +72,7 @@ TEST(Figure, CenteringOnTheDisplayNeedsACanvas)
         f.centering();
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "NO CANVAS");
+        EXPECT_EQ(e.title, "NO CANVAS");
     }
     EXPECT_TRUE(f.calls.empty());
 }

@@ -336,9 +336,9 @@ TEST_F(Paths, NullPathIsAnArgumentError) {
         File::decodePath(path);
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(File));
-        EXPECT_EQ(e.title(), "ARGUMENT ERROR");
-        EXPECT_EQ(e.message(), "path must not be a null pointer.");
+        EXPECT_EQ(e.type, typeid(File));
+        EXPECT_EQ(e.title, "ARGUMENT ERROR");
+        EXPECT_EQ(e.message, "path must not be a null pointer.");
     }
 }
 
@@ -366,13 +366,8 @@ TEST_F(Paths, SetCurrentDirectoryCreatesOnlyWhenAskedAndOnlyTheLastFolder) {
     EXPECT_EQ(File::getCurrentDirectory(), temporary_.path());
 }
 
-TEST_F(Paths, InitializeEntersTheApplicationDocumentsFolderWhenItsParentExists) {
+TEST_F(Paths, InitializeEntersTheApplicationDocumentsFolderMakingWhatIsMissing) {
     const std::string start = File::getCurrentDirectory();
-    File::initialize();
-    EXPECT_EQ(File::getCurrentDirectory(), start);
-    EXPECT_FALSE(fs::exists(home_ + "/Documents"));
-
-    fs::create_directory(home_ + "/Documents");
     File::initialize();
     EXPECT_EQ(File::getCurrentDirectory(), home_ + "/Documents/Fovix");
 
@@ -410,9 +405,9 @@ TEST_F(Paths, CurrentDirectoryThatIsGoneIsAnError) {
         File::getCurrentDirectory();
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Exception));
-        EXPECT_EQ(e.title(), "");
-        EXPECT_EQ(e.message(), "failed to get current directory name.");
+        EXPECT_EQ(e.type, typeid(Exception));
+        EXPECT_EQ(e.title, "");
+        EXPECT_EQ(e.message, "failed to get current directory name.");
         EXPECT_EQ(e.to_s(), "Fovix::Exception [] failed to get current directory name.");
     }
 }
@@ -421,10 +416,13 @@ TEST_F(Paths, CurrentDirectoryThatIsGoneIsAnError) {
 
 namespace {
 
-// The lines "name=value" that file_probe prints.
-std::map<std::string, std::string> probeFolders(const std::vector<std::string>& env) {
+// The lines "name=value" that file_probe prints; its standard error into `errors`.
+std::map<std::string, std::string> probeFolders(const std::vector<std::string>& env,
+                                                std::string* errors = nullptr) {
     const auto result = FovixTest::runProgram(FovixTest::testProgram("file_probe"), {}, env);
     EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
+    if (errors)
+        *errors = result.errors;
     std::map<std::string, std::string> values;
     std::istringstream lines(result.output);
     std::string line;
@@ -454,9 +452,31 @@ TEST_F(Paths, ProgramStartsInTheApplicationDocumentsFolder) {
     EXPECT_FALSE(fs::exists(temporary_.path() + "/cfg"));
 }
 
-TEST_F(Paths, ProgramStaysWhereItStartedWithoutADocumentsFolder) {
-    auto folders = probeFolders({"HOME=" + home_, "XDG_CONFIG_HOME"});
-    EXPECT_EQ(folders["cwd"], fs::current_path().string());
-    EXPECT_EQ(folders["%USER_DOCUMENTS_ROOT%"], home_ + "/Documents/");
-    EXPECT_FALSE(fs::exists(home_ + "/Documents"));
+// A new account: no Documents folder yet. Both folders are made, for the owner only.
+TEST_F(Paths, ProgramOnANewAccountStartsInANewDocumentsFolder) {
+    std::string errors;
+    EXPECT_EQ(probeFolders({"HOME=" + home_, "XDG_CONFIG_HOME"}, &errors)["cwd"], home_ + "/Documents/Fovix");
+    EXPECT_EQ(errors, "");
+    for (const char* folder : {"/Documents", "/Documents/Fovix"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((home_ + folder).c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+
+    // A documents folder named in user-dirs.dirs gets its whole chain too.
+    const std::string documents = temporary_.path() + "/lab/data/docs";
+    writeFile(home_ + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + documents + "\"\n");
+    EXPECT_EQ(probeFolders({"HOME=" + home_, "XDG_CONFIG_HOME"})["cwd"], documents + "/Fovix");
+}
+
+// A home that is a file: the folder cannot be made, which one line on standard
+// error says at start; the program runs on in the folder it was started from.
+TEST_F(Paths, ProgramSaysOnceWhenTheDocumentsFolderCannotBeMade) {
+    const std::string home = temporary_.path() + "/not-a-folder";
+    writeFile(home, "");
+    const std::string start = fs::current_path().string();
+    std::string errors;
+    EXPECT_EQ(probeFolders({"HOME=" + home, "XDG_CONFIG_HOME"}, &errors)["cwd"], start);
+    EXPECT_EQ(errors, "Fovix: the folder " + home + "/Documents/Fovix/ cannot be made or entered; "
+                      "the program stays in " + start + "\n");
 }

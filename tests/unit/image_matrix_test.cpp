@@ -54,6 +54,18 @@ TEST(ImageFromMatrix, WritesIntoAnImageOfTheSameSizeWhateverItsLayout) {
                 "Image has been allocated.");
 }
 
+TEST(ImageFromMatrix, SizesAnImageThatARefusedSetLeftEmpty) {
+    // The refused set keeps width 4 and height 3 stored, with no buffer.
+    Image img;
+    expectError([&] { img.set(4, 3, static_cast<Image::PixelComponentsCnt>(7), Image::UBYTE); },
+                "FORMAT ERROR", "The specified pixel component is illegal");
+    ASSERT_FALSE(img.hasInstance());
+    img.from(levels(3, 4));
+    EXPECT_TRUE(img.hasInstance());
+    EXPECT_EQ(img.getPixelComponents(), Image::LUMINANCE);
+    EXPECT_EQ(img.getPix(3, 2), Color(34 / 255.0));
+}
+
 TEST(ImageFromMatrix, ThreeAndFourMatricesGiveRgbAndRgba) {
     Image rgb;
     rgb.from(levels(2, 3), levels(2, 3, 100), levels(2, 3, 200));

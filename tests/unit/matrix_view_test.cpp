@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 using namespace Fovix;
 using namespace MatrixTest;
@@ -247,8 +248,15 @@ TEST(MatrixView, ViewsCannotBeSlidOrTransposed)
                     "NO MEMORY ERROR", "Memory not allocated");
     expectException([&] { a(r <= 2, c <= 2).transpose(); }, typeid(MatrixExpression),
                     "NO MEMORY ERROR", "Memory not allocated");
-    expectException([&] { a(r <= 2, c <= 2).reshape(1, 4); }, typeid(MatrixExpression),
-                    "FORMAT ERROR", "Number of elements must not change when reshaped.");
+    const char* const unshaped = "Views and expressions cannot be reshaped: they hold no elements of "
+                                 "their own. Copy into a Matrix first.";
+    for (const auto& shape : {std::make_pair(1, 4), std::make_pair(2, 2), std::make_pair(4, 1)})
+        expectException([&] { a(r <= 2, c <= 2).reshape(shape.first, shape.second); },
+                        typeid(MatrixExpression), "FORMAT ERROR", unshaped);
+    expectException([&] { (a + a).reshape(3, 3); }, typeid(MatrixExpression), "FORMAT ERROR",
+                    unshaped);
+    Matrix copy(a(r <= 2, c <= 2));
+    EXPECT_EQ(values(copy.reshape(1, 4)), (Rows{{11, 12, 21, 22}}));
     EXPECT_EQ(values(a), before);
 }
 

@@ -30,9 +30,9 @@ void expectSizeError(double a, double b, double c, double d, bool fourValues)
             Rectangle(a, b);
         FAIL() << "no error for " << a << " " << b << " " << c << " " << d;
     } catch (const Exception& e) {
-        EXPECT_EQ(e.type(), typeid(Rectangle));
-        EXPECT_EQ(e.title(), "SIZE ERROR");
-        EXPECT_EQ(e.message(), "Width and Height must be defined as positive value.");
+        EXPECT_EQ(e.type, typeid(Rectangle));
+        EXPECT_EQ(e.title, "SIZE ERROR");
+        EXPECT_EQ(e.message, "Width and Height must be defined as positive value.");
     }
 }
 

@@ -63,6 +63,14 @@ TEST(EntryReport, ExceptionTextsNameTheType) {
     EXPECT_EQ(Exception("only a message").to_s(), "Fovix::Exception [] only a message");
 }
 
+TEST(EntryArguments, CommandLineIsSplitForTheExperiment) {
+    const ProcessResult result =
+        runProgram(testProgram("win_entry_probe"), "arguments P07 \"two words\" \"\" 2", 60);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.output, "[arguments]\n[P07]\n[two words]\n[]\n[2]\n");
+}
+
 struct PumpCase {
     const char* kind;
     unsigned long exitCode;

@@ -180,8 +180,8 @@ TEST(ColorHardware, ForcedSoftwareUnderStrictMatchRaises)
         Color::setGammaValue(1.8, 1.8, 1.8);
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), "Failed to set color calibration table for the video renderer.");
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, "Failed to set color calibration table for the video renderer.");
     }
     Color::strict_match = false;
     expectMode(Color::SOFTWARE_GAMMA_VALUE);

@@ -218,8 +218,8 @@ TEST_F(CanvasText, ANullTextIsRefused)
         canvas->msg(static_cast<const char*>(nullptr), 0, 0, Color::white, 0, -1);
         FAIL() << "no exception";
     } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.title(), "ARGUMENT ERROR");
-        EXPECT_EQ(e.message(), "message text must not be null.");
+        EXPECT_EQ(e.title, "ARGUMENT ERROR");
+        EXPECT_EQ(e.message, "message text must not be null.");
     }
 }
 
@@ -403,6 +403,6 @@ TEST_F(ProgressBar, ABarWithoutSizeIsRefused)
         canvas->progressbar(10, 10, 10, 20, Color::red, Color::white);
         FAIL() << "no exception";
     } catch (const Fovix::Exception& e) {
-        EXPECT_EQ(e.title(), "SIZE ERROR");
+        EXPECT_EQ(e.title, "SIZE ERROR");
     }
 }

@@ -259,8 +259,8 @@ TEST_F(ImageScreen, DrawingAnImageWithoutPixelsFails) {
         canvas->drawImage(empty, 0, 0);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "Memory Error");
-        EXPECT_EQ(e.message(), "The Image does not have bitmap instance.");
+        EXPECT_EQ(e.title, "Memory Error");
+        EXPECT_EQ(e.message, "The Image does not have bitmap instance.");
     }
     EXPECT_THROW(empty.quicken(true), Exception);
     EXPECT_NO_THROW(empty.quicken(false));

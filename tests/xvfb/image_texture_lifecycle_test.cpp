@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/resource.h>
+
 using namespace Fovix;
 
 namespace {
@@ -43,12 +45,44 @@ void expectApiError(const std::function<void()>& action, const std::string& mess
         action();
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.title(), "API ERROR");
-        EXPECT_EQ(e.message(), message);
+        EXPECT_EQ(e.title, "API ERROR");
+        EXPECT_EQ(e.message, message);
     }
 }
 
+long minorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 } // namespace
+
+// A program that makes a new texture for every trial: after the first, its
+// storage is memory the process already has, not freshly mapped and faulted in
+// page by page (which made a 1024 x 1024 texture take over ten times as long).
+TEST(ImageTexture, ANewTextureReusesTheProcessMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed blocks back and maps new ones";
+#endif
+    Canvas canvas(Canvas::FULLSCREEN);
+    Image img(1024, 1024, Image::RGB, Image::UBYTE);
+    img.clear(Color::gray);
+    const auto trial = [&img] {
+        img.quicken(true);
+        glFinish();
+        img.quicken(false);
+    };
+    // The renderer frees a deleted texture's storage some textures later, so the
+    // first few (and, on a busy machine, an odd later one) are new memory.
+    for (int k = 0; k < 6; ++k)
+        trial();
+    const long before = minorPageFaults();
+    for (int k = 0; k < 8; ++k)
+        trial();
+    // A fresh 4 MiB texture is 1024 faults: 8192 when every trial maps its own.
+    EXPECT_LT(minorPageFaults() - before, 3 * 1024);
+}
 
 TEST(ImageTexture, IsDeletedWithItsImage) {
     Canvas canvas(Canvas::FULLSCREEN);

@@ -5,10 +5,12 @@
 //   text       throws a character string
 //   std        throws a standard-library exception
 //   canvas     sets up a canvas, then throws an Exception
+// Started with "arguments" first, it prints each of AppInfo::arguments in brackets.
 #include <fovix.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,11 @@
 using namespace Fovix;
 
 void fovix_main() {
+    if (!AppInfo::arguments.empty() && AppInfo::arguments[0] == "arguments") {
+        for (const std::string& argument : AppInfo::arguments)
+            std::printf("[%s]\n", argument.c_str());
+        return;
+    }
     const std::string command = GetCommandLineA();
     const std::string kind = command.substr(command.find_last_of(' ') + 1);
     if (kind == "exception")
