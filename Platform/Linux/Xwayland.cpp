@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,40 @@ void noticeXwayland() {
                    "available); run experiments in an X11 (\"on Xorg\") session.\n",
                    stderr);
     });
+}
+
+double refreshRateFromStamps(const std::vector<VblankStamp>& stamps, double reported) {
+    const size_t n = stamps.size();
+    if (n < 3 || !(reported > 0))
+        return reported;
+    double meanVblank = 0, meanTime = 0;
+    for (const VblankStamp& s : stamps) {
+        meanVblank += static_cast<double>(s.vblank - stamps.front().vblank);
+        meanTime += s.time;
+    }
+    meanVblank /= static_cast<double>(n);
+    meanTime /= static_cast<double>(n);
+    double spread = 0, covariance = 0;
+    for (const VblankStamp& s : stamps) {
+        const double v = static_cast<double>(s.vblank - stamps.front().vblank) - meanVblank;
+        spread += v * v;
+        covariance += v * (s.time - meanTime);
+    }
+    if (spread <= 0)
+        return reported;
+    const double period = covariance / spread;
+    double residuals = 0;
+    for (const VblankStamp& s : stamps) {
+        const double v = static_cast<double>(s.vblank - stamps.front().vblank) - meanVblank;
+        const double r = s.time - meanTime - period * v;
+        residuals += r * r;
+    }
+    const double standardError = std::sqrt(residuals / static_cast<double>(n - 2) / spread);
+    const double reportedPeriod = 1000.0 / reported;
+    const double difference = std::fabs(period - reportedPeriod);
+    if (period <= 0 || difference <= 4 * standardError || difference <= 0.0005 * reportedPeriod)
+        return reported;
+    return std::round(100000.0 / period) / 100.0;
 }
 
 } // namespace Fovix

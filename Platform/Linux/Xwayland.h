@@ -1,6 +1,9 @@
 #ifndef FOVIX_XWAYLAND_H
 #define FOVIX_XWAYLAND_H
 
+#include <cstdint>
+#include <vector>
+
 struct _XDisplay;
 
 namespace Fovix {
@@ -25,6 +28,25 @@ bool isXwayland(_XDisplay* display);
 // Once per process, one line on standard error: the compositor controls timing,
 // gamma and modes, and experiments belong in an X11 ("on Xorg") session.
 void noticeXwayland();
+
+// One stamp of a Present clock: a vblank count and its time in milliseconds.
+struct VblankStamp {
+    std::uint64_t vblank;
+    double time;
+};
+
+// The refresh rate in Hz: `reported` (RandR's figure for the mode), unless
+// the stamps, a few hundred milliseconds of them, show another with
+// confidence. The stamps' period is their least-squares line; it disagrees
+// when it lies more than four of its standard errors, and more than 0.05 %,
+// from the reported period. Then it is the rate, to 0.01 Hz.
+//
+//   refreshRateFromStamps({{100, 0.0}, {101, 16.667}, ...}, 59.92)  // 60.00
+//
+// Xwayland's mode is the compositor's rate rounded into mode timings (59.92 Hz
+// for 60), and its Present clock, which paces the canvas, may run at another
+// rate than the compositor's (60 Hz under a 75 Hz monitor).
+double refreshRateFromStamps(const std::vector<VblankStamp>& stamps, double reported);
 
 } // namespace Fovix
 
