@@ -73,6 +73,12 @@ void Canvas::release() {
     hasInstance = false;
 }
 
+// Several canvases may live at once: each draws into its own GL context.
+void Canvas::useContext() const {
+    if (api)
+        api->makeCurrent();
+}
+
 void Canvas::initializeProperties() {
     resetCounters();
     width = api->width;
@@ -160,6 +166,7 @@ void Canvas::setGraphicsState() {
 // ---- clearing ----------------------------------------------------------------------
 
 void Canvas::clear(Color c, TargetSurface s) {
+    useContext();
     glClearColor(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
                  static_cast<GLfloat>(c.a));
     switch (s) {
@@ -188,6 +195,7 @@ void Canvas::flip(int n) {
     requirePositiveFrameCount(n);
     if (!hasInstance)
         throw Exception(typeid(*this), "NO DISPLAY", "The canvas owns no display: set it up before flipping.");
+    useContext();
 
     VariableMonitor_Console::process();
     if (showingFPS)

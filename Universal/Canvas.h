@@ -248,6 +248,7 @@ public:
 private:
     void adopt(std::unique_ptr<APICanvasProperties> instance);
     void withdrawRegistration();
+    void useContext() const;  // this canvas's GL context current
     void initializeProperties();
     void resetCounters();
     void setGraphicsState();

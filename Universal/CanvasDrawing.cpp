@@ -51,6 +51,7 @@ GLint copyCoordinate(double v)
 
 void Canvas::pix(double x, double y, const Color& c) const
 {
+    useContext();
     setColor(c);
     glBegin(GL_POINTS);
     glVertex2d(x, y);
@@ -61,6 +62,7 @@ void Canvas::pix(const Point& p, const Color& c) const { pix(p.x, p.y, c); }
 
 void Canvas::pix(int n, double* xs, double* ys, const Color& c) const
 {
+    useContext();
     if (n <= 0)
         return;
     setColor(c);
@@ -72,6 +74,7 @@ void Canvas::pix(int n, double* xs, double* ys, const Color& c) const
 
 void Canvas::pix(int n, double* xs, double* ys, const Color* cs) const
 {
+    useContext();
     if (n <= 0)
         return;
     glBegin(GL_POINTS);
@@ -84,6 +87,7 @@ void Canvas::pix(int n, double* xs, double* ys, const Color* cs) const
 
 void Canvas::pix(int n, const Point* ps, const Color* cs) const
 {
+    useContext();
     if (n <= 0)
         return;
     glBegin(GL_POINTS);
@@ -104,6 +108,7 @@ void Canvas::drawPixel(int n, const Point* ps, const Color* cs) const { pix(n, p
 
 void Canvas::line(double x1, double y1, double x2, double y2, const Color& c) const
 {
+    useContext();
     setColor(c);
     glBegin(GL_LINES);
     glVertex2d(x1, y1);
@@ -124,6 +129,7 @@ void Canvas::drawLine(const Point& p1, const Point& p2, const Color& c) const { 
 
 void Canvas::rect(const Rectangle& r, const Color& c) const
 {
+    useContext();
     setColor(c);
     fillInclusive(r);
 }
@@ -131,6 +137,7 @@ void Canvas::rect(const Rectangle& r, const Color& c) const
 // A negative count draws nothing, like 0.
 void Canvas::rect(int n, const Rectangle* rs, const Color& c) const
 {
+    useContext();
     if (n <= 0)
         return;
     setColor(c);
@@ -140,6 +147,7 @@ void Canvas::rect(int n, const Rectangle* rs, const Color& c) const
 
 void Canvas::rect(int n, const Rectangle* rs, const Color* cs) const
 {
+    useContext();
     for (int i = 0; i < n; ++i) {
         setColor(cs[i]);
         fillInclusive(rs[i]);
@@ -148,6 +156,7 @@ void Canvas::rect(int n, const Rectangle* rs, const Color* cs) const
 
 void Canvas::rect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const
 {
+    useContext();
     for (unsigned int i = from; i < to; ++i) {
         setColor(cs[i]);
         fillInclusive(rs[i]);
@@ -168,6 +177,7 @@ void Canvas::fillRect(unsigned int from, unsigned int to, const Rectangle* rs, c
 // Only the current colour and the model-view matrix change, so only they are saved.
 void Canvas::oval(const Rectangle& r, const Color& c) const
 {
+    useContext();
     const double w = r.getWidth();
     const double h = r.getHeight();
     glPushMatrix();
@@ -212,6 +222,7 @@ void Canvas::setFillOvalPrimitives()
 
 void Canvas::polygon(const Point* ps, unsigned int n, const Color& c) const
 {
+    useContext();
     if (n == 0)
         return;
     setColor(c);
@@ -232,6 +243,7 @@ void Canvas::drawPolygon(const Point* ps, unsigned int n, const Color& c) const 
 // pixel lower, which also keeps it on the canvas for the last row.
 void Canvas::copy(const Rectangle& source, const Rectangle& target, bool fillSource, const Color& c)
 {
+    useContext();
     glReadBuffer(GL_BACK);
     glDrawBuffer(GL_BACK);
     glRasterPos2d(target.left, target.bottom + 0.5);

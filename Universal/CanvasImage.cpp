@@ -36,6 +36,7 @@ void Canvas::drawImage(const Image& image) const {
 }
 
 void Canvas::drawImage(const Image& image, double left, double top) const {
+    useContext();
     if (image.quickened) {
         image.api->drawTexture(image, left, top, image.targetArea.getWidth(),
                                image.targetArea.getHeight());
@@ -64,6 +65,7 @@ void Canvas::drawImage(const Image& image, double left, double top) const {
 }
 
 void Canvas::to(Image& image, const Rectangle& source) const {
+    useContext();
     Rectangle r = source;
     if (!image.haveBitmap)
         image.set(source, Image::RGB, Image::UBYTE);

@@ -208,11 +208,13 @@ int Canvas::msg(const char* text, double x, double y, Color c, int align, double
 {
     if (text == nullptr)
         throw Exception(typeid(*this), "ARGUMENT ERROR", "message text must not be null.");
+    useContext();
     return drawText(text, std::strlen(text), x, y, c, align, maxWidth, width);
 }
 
 int Canvas::msg(const std::string& text, double x, double y, Color c, int align, double maxWidth) const
 {
+    useContext();
     return drawText(text.data(), text.size(), x, y, c, align, maxWidth, width);
 }
 
@@ -235,6 +237,7 @@ void Canvas::var_(std::string s, double x, double y, Color c, bool fromLeft) con
 {
     if (s.empty())
         return;
+    useContext();
     glPushMatrix();
     glPushAttrib(GL_CURRENT_BIT);
     setColor(c);
@@ -297,6 +300,7 @@ void Canvas::progressbar(double ratio) const
 {
     if (ratio > 1)
         ratio = 1;
+    useContext();
     glDrawBuffer(GL_FRONT);
     rect(barRect, barBackColor);
     if (ratio > 0) {

@@ -43,9 +43,23 @@ std::string singleName(std::string name) {
     return name;
 }
 
+// How many characters at the start keep their prohibited characters: on
+// Windows a drive letter and its colon ("C:\data"), which are no names there.
+size_t keptPrefix(const std::string& path) {
+#ifdef _WIN32
+    const char drive = path.size() >= 2 && path[1] == ':' ? path[0] : 0;
+    if ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'))
+        return 2;
+#else
+    (void)path;
+#endif
+    return 0;
+}
+
 void removeProhibited(std::string& path) {
+    const size_t kept = keptPrefix(path);
     for (const char* c = File::PROHOBITED; *c; ++c) {
-        size_t at = 0;
+        size_t at = kept;
         while ((at = path.find(*c, at)) != std::string::npos)
             path.erase(at, 1);
     }
@@ -107,6 +121,8 @@ void File::initialize() {
         std::cerr << "Fovix: the folder " << documents << " cannot be made or entered; the program stays in "
                   << current << std::endl;
     }
+#else
+    APIFileProperties::createFolders(STANDARD_PATH[USER_DOCUMENTS].path);
 #endif
 }
 
@@ -172,6 +188,8 @@ void File::setCurrentDirectoryDefault() {
 #ifndef _WIN32
     // On Windows the program stays in the directory it was started in.
     setCurrentDirectory(STANDARD_PATH[USER_DOCUMENTS].path, true);
+#else
+    APIFileProperties::createFolders(STANDARD_PATH[USER_DOCUMENTS].path);
 #endif
 }
 

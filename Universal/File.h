@@ -91,7 +91,8 @@ public:
 
     // The path with its tags resolved, in this order: the other platform's
     // separator ('\' here) becomes PATH_DEVIDER; the PROHOBITED characters are
-    // removed (from the given text only, not from the folders put in later);
+    // removed (from the given text only, not from the folders put in later, and
+    // on Windows not from a drive letter's "C:" at the start);
     // the first occurrence of each folder tag is replaced, in table order;
     // every "%TIME_" and then every "%EXPNAME_" is replaced. Never fails.
     static std::string decodePath(const std::string& path);

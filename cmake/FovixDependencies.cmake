@@ -35,16 +35,27 @@ if(WIN32)
     add_library(Fovix::win32 INTERFACE IMPORTED)
     set_target_properties(Fovix::win32 PROPERTIES
       INTERFACE_COMPILE_DEFINITIONS "NOMINMAX"
-      INTERFACE_LINK_LIBRARIES "gdi32;user32;advapi32")
+      INTERFACE_LINK_LIBRARIES "gdi32;user32;advapi32;shell32;ole32;uuid")
   endif()
   list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL Fovix::win32)
+
+  # Puts fovix-guardian.exe beside a program after each build: the program
+  # looks for its display guardian there.
+  #   fovix_place_guardian(my_experiment)
+  function(fovix_place_guardian target)
+    if(TARGET fovix-guardian)
+      add_dependencies(${target} fovix-guardian)
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Fovix::fovix-guardian> $<TARGET_FILE_DIR:${target}>)
+  endfunction()
 else()
   list(APPEND FOVIX_PRIVATE_LIBS PkgConfig::FOVIX_OPENBLAS)
 endif()
 
 if(NOT WIN32)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
-  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xcb xcb-present)
+  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xext xscrnsaver xcb xcb-present)
   pkg_check_modules(FOVIX_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   # OpenGL is public: experiments call glPushMatrix and friends around framework drawing.
   list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL)

@@ -11,6 +11,10 @@ install(TARGETS fovix_core fovix EXPORT FovixTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fovix)
 
+if(TARGET fovix-display-guardian)
+  install(TARGETS fovix-display-guardian RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/fovix)
+endif()
+
 set(FOVIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Fovix)
 install(EXPORT FovixTargets NAMESPACE Fovix:: DESTINATION ${FOVIX_CMAKE_DIR})
 configure_package_config_file(cmake/FovixConfig.cmake.in
@@ -23,5 +27,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/FovixConfig.cmake
         DESTINATION ${FOVIX_CMAKE_DIR})
 
 file(RELATIVE_PATH FOVIX_PC_TO_PREFIX "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
-configure_file(cmake/fovix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc @ONLY)
+if(WIN32)
+  configure_file(cmake/fovix-win32.pc.in ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc @ONLY)
+else()
+  configure_file(cmake/fovix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc @ONLY)
+endif()
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fovix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

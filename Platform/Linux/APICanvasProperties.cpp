@@ -4,12 +4,15 @@
 #include "DisplayGuardian.h"
 #include "Exception.h"
 #include "GammaRamp.h"
+#include "ScreenSize.h"
 #include "VblankClock.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/dpms.h>
+#include <X11/extensions/scrnsaver.h>
 #include <GL/glx.h>
 #include <GL/glxext.h>
 
@@ -156,8 +159,10 @@ struct APICanvasProperties::Session {
     void findMainDisplay();
     void readCrtc();
     void guardDisplay();
+    void suspendPowerSaving();
     void chooseVisual();
     RRMode findMode(const Mode& requested) const;
+    void growScreenFor(RRMode mode);
     void switchMode(RRMode mode);
     void setCrtcMode(RRMode mode) const;
     void createWindow();
@@ -247,6 +252,26 @@ void APICanvasProperties::Session::guardDisplay() {
     onGiveBack([this] { guardian.reset(); });
 }
 
+// A fixation or adaptation block without input must not go dark: the screen
+// saver is suspended for this connection (the server resumes it when the
+// connection closes, however the program ends) and DPMS is switched off.
+void APICanvasProperties::Session::suspendPowerSaving() {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XScreenSaverQueryExtension(display, &eventBase, &errorBase) &&
+        XScreenSaverQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 1))) {
+        XScreenSaverSuspend(display, True);
+        onGiveBack([this] { XScreenSaverSuspend(display, False); });
+    }
+    XForceScreenSaver(display, ScreenSaverReset);  // a saver already on goes off
+    CARD16 level = 0;
+    BOOL on = False;
+    if (DPMSQueryExtension(display, &eventBase, &errorBase) && DPMSCapable(display) &&
+        DPMSInfo(display, &level, &on) && on) {
+        DPMSDisable(display);
+        onGiveBack([this] { DPMSEnable(display); });
+    }
+}
+
 void APICanvasProperties::Session::chooseVisual() {
     int errorBase = 0, eventBase = 0;
     if (!glXQueryExtension(display, &errorBase, &eventBase))
@@ -321,11 +346,31 @@ void APICanvasProperties::Session::setCrtcMode(RRMode mode) const {
         fail(api_error, "API Error (Failed to switch display mode)");
 }
 
+// A mode larger than the screen needs a larger screen first; the screen
+// shrinks back after the former mode is back.
+void APICanvasProperties::Session::growScreenFor(RRMode mode) {
+    ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
+    const XRRModeInfo* info = resources ? findModeInfo(resources.get(), mode) : nullptr;
+    const ScreenSize former = ScreenSize::of(display, screen);
+    const ScreenSize grown = info ? former.holding(x, y, *info, rotation) : former;
+    if (grown.sameAs(former))
+        return;
+    XErrorTrap trap(display);
+    grown.apply(display, root);
+    if (trap.sync() != 0)
+        fail(api_error, "API Error (Failed to switch display mode)");
+    onGiveBack([this, former] {
+        XErrorTrap refused(display);
+        former.apply(display, root);
+    });
+}
+
 // mode 0: the current mode already is the requested one.
 void APICanvasProperties::Session::switchMode(RRMode mode) {
     if (mode == 0)
         return;
     const RRMode formerMode = currentMode;
+    growScreenFor(mode);
     setCrtcMode(mode);
     onGiveBack([this, formerMode] {
         try {
@@ -487,6 +532,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     taken->openDisplay();
     taken->findMainDisplay();
     taken->guardDisplay();
+    taken->suspendPowerSaving();
     taken->chooseVisual();
     if (requested) {
         taken->switchMode(taken->findMode(*requested));
@@ -508,8 +554,15 @@ void APICanvasProperties::takeOver(const Mode* requested) {
 }
 
 void APICanvasProperties::flip() {
-    if (active)
-        session->swap();
+    if (!active)
+        return;
+    makeCurrent();
+    session->swap();
+}
+
+void APICanvasProperties::makeCurrent() {
+    if (active && glXGetCurrentContext() != session->context)
+        glXMakeCurrent(session->display, session->window, session->context);
 }
 
 void APICanvasProperties::saveGammaValue() {

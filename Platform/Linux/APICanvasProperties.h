@@ -19,10 +19,14 @@ namespace Fovix {
 // blank itself, on a grid anchored to the Present extension's MSC/UST stamps
 // (or, without Present, to the take-over time).
 //
+// The screen saver and DPMS are suspended while the canvas is taken. A mode
+// larger than the screen grows the screen first.
+//
 // Everything taken over is given back in reverse order by destroyCanvasInstance,
 // by the destructor, and when a take-over fails half-way. Where the program
 // cannot give back itself (SIGINT, SIGTERM, SIGHUP, a lost X connection,
-// SIGKILL), a DisplayGuardian process puts the mode and gamma ramp back.
+// SIGKILL), a DisplayGuardian process puts the mode, screen size, gamma ramp
+// and DPMS back.
 class APICanvasProperties {
 public:
     enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
@@ -42,6 +46,10 @@ public:
 
     // Swaps the buffers at the next vertical blank.
     void flip();
+
+    // Makes this canvas's GL context current on the calling thread, unless it
+    // is already: with several canvases, each draws into its own. Cheap.
+    void makeCurrent();
 
     // Saves the display's own gamma ramp, once, before the first change.
     void saveGammaValue();

@@ -2,6 +2,7 @@
 
 #include "APIKeyboardProperties.h"
 #include "APIMouseProperties.h"
+#include "DisplayGuardian.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -39,10 +40,10 @@ struct ConnectionCloser {
 };
 using Connection = std::unique_ptr<::Display, ConnectionCloser>;
 
-// Losing the X server must not end the program from inside Xlib (and never
-// from the listener thread): for the two input connections the I/O error
-// handler returns, and the connection's exit handler marks it lost instead of
-// exiting. Every other connection keeps the handler it had.
+// Losing the X server ends the program through DisplayGuardian::connectionLost,
+// which runs no destructor and so may run on the listener thread too: for the
+// two input connections the I/O error handler returns, and the connection's
+// exit handler ends the program. Every other connection keeps the handler it had.
 std::atomic<::Display*> programDisplay{nullptr};
 std::atomic<::Display*> listenerDisplay{nullptr};
 std::atomic<bool> programLost{false};
@@ -55,7 +56,10 @@ int onIOError(::Display* display) {
     return otherIOErrorHandler ? otherIOErrorHandler(display) : 0;
 }
 
-void markLost(::Display*, void* lostFlag) { static_cast<std::atomic<bool>*>(lostFlag)->store(true); }
+void markLost(::Display*, void* lostFlag) {
+    static_cast<std::atomic<bool>*>(lostFlag)->store(true);
+    DisplayGuardian::connectionLost();
+}
 
 void guardAgainstLoss(::Display* display, std::atomic<bool>* lostFlag) {
     if (!ioErrorHandlerInstalled) {
@@ -242,7 +246,7 @@ void ListenerThread::listen(::Display* display) {
             return;
         if (hungUp(watched[0])) {
             lost_ = true;  // the server is gone: leave the connection alone
-            return;
+            DisplayGuardian::connectionLost();
         }
         if (ready == 0 && !rawEvents_) {
             pollDevices(display);
@@ -340,7 +344,7 @@ _XDisplay* APIInputProperties::connection() {
     pollfd socket = {ConnectionNumber(programConnection.get()), POLLIN, 0};
     if (poll(&socket, 1, 0) > 0 && hungUp(socket)) {
         programLost = true;
-        return nullptr;
+        DisplayGuardian::connectionLost();
     }
     return programConnection.get();
 }

@@ -1,7 +1,7 @@
 #include "DisplayGuardian.h"
+#include "DisplayGuardianProtocol.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,10 +9,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -26,254 +27,197 @@ namespace Fovix {
 
 namespace {
 
-const char* const guardian_variable = "FOVIX_DISPLAY_GUARDIAN";
-const int guardian_descriptor = 3;  // the guardian's end of the socket, in the guardian
-
-// The messages on the socket, one byte each.
-const char message_ready = 'R';     // guardian: the display's state is saved
-const char message_release = 'Q';   // program: leave the display as it is, and go
-const char message_restore = 'N';   // program: restore now, the program is ending
-const char message_restored = 'D';  // guardian: restored
-
 const int ready_timeout_ms = 5000;
-const int restore_timeout_ms = 2000;
+// A real monitor can take seconds to change its mode, and a restore may change
+// it twice (screen size, then CRTC): the program waits that long for the answer.
+const int restore_timeout_ms = 15000;
 
-bool writeByte(int fd, char byte) {
-    for (;;) {
-        const ssize_t n = write(fd, &byte, 1);
-        if (n == 1)
-            return true;
-        if (n < 0 && errno == EINTR)
-            continue;
-        return false;
-    }
+const char* const guardian_name = "fovix-display-guardian";
+
+std::string directoryOfProgram() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return "";
+    self[length] = '\0';
+    const char* slash = std::strrchr(self, '/');
+    return slash ? std::string(self, static_cast<size_t>(slash - self)) : "";
 }
 
-// The next byte from fd within timeoutMs (-1: no limit); 0 on end, error or time-out.
-char readByte(int fd, int timeoutMs) {
-    pollfd watched{fd, POLLIN, 0};
-    for (;;) {
-        const int ready = poll(&watched, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return 0;
-        char byte = 0;
-        const ssize_t n = read(fd, &byte, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n == 1 ? byte : 0;
-    }
+// Beside the program (a program shipped with its own), then in the build tree,
+// then under the install prefix, then in libexec/fovix beside the program's
+// bin folder (an installation moved elsewhere).
+std::string findGuardian() {
+    const std::string programDirectory = directoryOfProgram();
+    const std::string candidates[] = {programDirectory + "/" + guardian_name, FOVIX_GUARDIAN_BUILD_PATH,
+                                      FOVIX_GUARDIAN_INSTALL_PATH,
+                                      programDirectory + "/../libexec/fovix/" + guardian_name};
+    for (const std::string& candidate : candidates)
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return "";
 }
 
-// ---- the guardian process -------------------------------------------------------------
-
-// What the guardian puts back: one CRTC's configuration and gamma ramp.
-struct CrtcState {
-    RRCrtc crtc = 0;
-    int x = 0;
-    int y = 0;
-    RRMode mode = 0;
-    Rotation rotation = RR_Rotate_0;
-    std::vector<RROutput> outputs;
-    std::vector<unsigned short> ramp[3];
-
-    bool read(::Display* display, Window root);
-    void restore(::Display* display, Window root) const;
-};
-
-bool CrtcState::read(::Display* display, Window root) {
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    XRRCrtcInfo* info = resources ? XRRGetCrtcInfo(display, resources, crtc) : nullptr;
-    if (info) {
-        x = info->x;
-        y = info->y;
-        mode = info->mode;
-        rotation = info->rotation;
-        outputs.assign(info->outputs, info->outputs + info->noutput);
-        XRRFreeCrtcInfo(info);
-    }
-    if (resources)
-        XRRFreeScreenResources(resources);
-    if (!info)
-        return false;
-    if (XRRGetCrtcGammaSize(display, crtc) > 0) {
-        if (XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, crtc)) {
-            ramp[0].assign(gamma->red, gamma->red + gamma->size);
-            ramp[1].assign(gamma->green, gamma->green + gamma->size);
-            ramp[2].assign(gamma->blue, gamma->blue + gamma->size);
-            XRRFreeGamma(gamma);
-        }
-    }
-    return true;
+void sayUnguarded(const std::string& why) {
+    std::fprintf(stderr, "Fovix: %s; the display is not put back if the program is killed.\n", why.c_str());
+    std::fflush(stderr);
 }
 
-void CrtcState::restore(::Display* display, Window root) const {
-    if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root)) {
-        if (XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, crtc)) {
-            if (info->mode != mode || info->x != x || info->y != y || info->rotation != rotation)
-                XRRSetCrtcConfig(display, resources, crtc, CurrentTime, x, y, mode, rotation,
-                                 const_cast<RROutput*>(outputs.data()), static_cast<int>(outputs.size()));
-            XRRFreeCrtcInfo(info);
-        }
-        XRRFreeScreenResources(resources);
-    }
-    const int size = static_cast<int>(ramp[0].size());
-    if (size > 0 && XRRGetCrtcGammaSize(display, crtc) == size) {
-        if (XRRCrtcGamma* gamma = XRRAllocGamma(size)) {
-            std::copy(ramp[0].begin(), ramp[0].end(), gamma->red);
-            std::copy(ramp[1].begin(), ramp[1].end(), gamma->green);
-            std::copy(ramp[2].begin(), ramp[2].end(), gamma->blue);
-            XRRSetCrtcGamma(display, crtc, gamma);
-            XRRFreeGamma(gamma);
-        }
-    }
-    XSync(display, False);
-}
+// ---- ending by a signal or by losing the server -------------------------------------
 
-// Refused requests (a mode gone meanwhile) are skipped: the rest is still put back.
-int ignoreError(::Display*, XErrorEvent*) { return 0; }
-// The server is gone, and with it everything there was to put back.
-int serverGone(::Display*) { _exit(0); }
-
-[[noreturn]] void guard(int program, RRCrtc crtc) {
-    // Ctrl-C and a closing terminal reach the whole process group: the program
-    // handles them and tells the guardian what to do.
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGHUP, SIG_IGN);
-    std::signal(SIGQUIT, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    ::Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        _exit(1);
-    XSetErrorHandler(ignoreError);
-    XSetIOErrorHandler(serverGone);
-    const Window root = DefaultRootWindow(display);
-    CrtcState saved;
-    saved.crtc = crtc;
-    if (!saved.read(display, root) || !writeByte(program, message_ready))
-        _exit(1);
-
-    for (;;) {
-        const char message = readByte(program, -1);
-        if (message == message_release)
-            _exit(0);
-        saved.restore(display, root);
-        if (message != message_restore)
-            _exit(0);  // the program is gone
-        writeByte(program, message_restored);
-    }
-}
-
-// A guardian is this program started again with FOVIX_DISPLAY_GUARDIAN set to
-// "descriptor:crtc". It guards before main, and never reaches it.
-bool guardIfStartedAsGuardian() {
-    const char* value = std::getenv(guardian_variable);
-    if (!value)
-        return false;
-    int descriptor = -1;
-    unsigned long crtc = 0;
-    char end = 0;
-    if (std::sscanf(value, "%d:%lu%c", &descriptor, &crtc, &end) != 2 || descriptor != guardian_descriptor ||
-        fcntl(descriptor, F_GETFD) < 0) {
-        unsetenv(guardian_variable);  // not ours to act on
-        return false;
-    }
-    guard(descriptor, static_cast<RRCrtc>(crtc));
-}
-
-const bool startedAsGuardian = guardIfStartedAsGuardian();
-
-// ---- the program's side: ending by a signal or by losing the server -------------------
-
-// What the handlers need. A signal handler can reach nothing else: one canvas
-// at a time is guarded.
-std::atomic<int> guardianSocket{-1};
-std::atomic<::Display*> guardedDisplay{nullptr};
+// What the handlers need: a signal handler reaches static data only.
+const int max_guarded = 8;
+std::atomic<int> guardianSockets[max_guarded] = {-1, -1, -1, -1, -1, -1, -1, -1};
+std::atomic<::Display*> guardedDisplays[max_guarded] = {};
+std::atomic<pid_t> guardedProgram{0};  // a forked child is not the program
+std::atomic<bool> ending{false};
 const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction formerActions[3];
 XIOErrorHandler formerIOErrorHandler = nullptr;
 bool ioErrorHandlerInstalled = false;
 
 // Only async-signal-safe calls from here on.
-void askGuardianToRestore() {
-    const int fd = guardianSocket.load();
-    if (fd < 0 || !writeByte(fd, message_restore))
-        return;
-    readByte(fd, restore_timeout_ms);
-}
-
-void endBySignal(int) {
-    askGuardianToRestore();
-    _exit(1);
-}
-
-int onIOError(::Display* display) {
-    if (display == nullptr || display != guardedDisplay.load())
-        return formerIOErrorHandler ? formerIOErrorHandler(display) : 0;
-    static const char line[] = "Fovix: the connection to the X server was lost.\n";
-    askGuardianToRestore();
-    if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+[[noreturn]] void endProgram(const char* line) {
+    if (ending.exchange(true)) {
+        for (;;)
+            pause();  // another thread is ending the program
+    }
+    for (std::atomic<int>& socket : guardianSockets) {
+        const int fd = socket.load();
+        if (fd >= 0 && !GuardianProtocol::sendMessage(fd, GuardianProtocol::restore))
+            socket = -1;
+    }
+    for (std::atomic<int>& socket : guardianSockets)
+        if (socket.load() >= 0)
+            GuardianProtocol::receiveMessage(socket.load(), restore_timeout_ms);
+    if (line && write(STDERR_FILENO, line, std::strlen(line)) < 0) {
         // Nothing more can be said.
     }
     _exit(1);
 }
 
+void endBySignal(int number) {
+    if (getpid() != guardedProgram.load()) {
+        // A child the program forked ends as it would have without the canvas.
+        std::signal(number, SIG_DFL);
+        raise(number);
+        return;
+    }
+    endProgram(nullptr);
+}
+
+int onIOError(::Display* display) {
+    for (std::atomic<::Display*>& guarded : guardedDisplays)
+        if (display && guarded.load() == display)
+            DisplayGuardian::connectionLost();
+    return formerIOErrorHandler ? formerIOErrorHandler(display) : 0;
+}
+
+// Puts `to` into the first slot of `slots` that holds `from`: takes a free
+// slot, or frees a taken one.
+template <typename T>
+void replaceFirst(std::atomic<T> (&slots)[max_guarded], T from, T to) {
+    for (std::atomic<T>& slot : slots) {
+        T expected = from;
+        if (slot.compare_exchange_strong(expected, to))
+            return;
+    }
+}
+
 } // namespace
 
-DisplayGuardian::DisplayGuardian(::Display* display, unsigned long crtc) {
-    (void)startedAsGuardian;
-    spawn(crtc);
-    if (!waitUntilReady())
+// ---- the guardian processes ------------------------------------------------------------
+
+// One running guardian, shared by the canvases on its CRTC.
+struct DisplayGuardian::Process {
+    Process(const std::string& displayName, unsigned long crtc);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool running() const { return socket >= 0; }
+
+    const std::string displayName;
+    const unsigned long crtc;
+    bool shared = false;  // more than one canvas took it
+
+private:
+    void spawn(const std::string& path);
+    bool waitUntilReady();
+    void installHandlers();
+    void removeHandlers();
+
+    int socket = -1;
+    pid_t pid = -1;
+};
+
+namespace {
+
+// The running guardians, and how many of them the handlers watch.
+std::recursive_mutex guardiansLock;  // a guardian may end while it is held
+std::vector<std::weak_ptr<DisplayGuardian::Process>> guardians;
+int handlersInstalled = 0;
+
+} // namespace
+
+DisplayGuardian::Process::Process(const std::string& displayName, unsigned long crtc)
+    : displayName(displayName), crtc(crtc) {
+    const std::string path = findGuardian();
+    if (path.empty()) {
+        sayUnguarded(std::string("the display guardian (") + guardian_name + ") was not found");
         return;
-    if (guardianSocket.load() >= 0)
-        return;  // another canvas is guarded already: this guardian still covers SIGKILL
-    guardianSocket = socket;
-    guardedDisplay = display;
+    }
+    spawn(path);
+    if (!waitUntilReady()) {
+        sayUnguarded("the display guardian " + path + " did not start");
+        return;
+    }
     installHandlers();
 }
 
-DisplayGuardian::~DisplayGuardian() { release(); }
-
-void DisplayGuardian::spawn(unsigned long crtc) {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
+DisplayGuardian::Process::~Process() {
+    if (socket < 0)
         return;
-    self[length] = '\0';
+    removeHandlers();
+    // Canvases given back out of order may have put back each other's changes.
+    if (shared && GuardianProtocol::sendMessage(socket, GuardianProtocol::restore))
+        GuardianProtocol::receiveMessage(socket, restore_timeout_ms);
+    GuardianProtocol::sendMessage(socket, GuardianProtocol::release);
+    close(socket);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
 
+void DisplayGuardian::Process::spawn(const std::string& path) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return;
-    if (ends[1] == guardian_descriptor) {  // dup2 onto itself would keep close-on-exec
-        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, guardian_descriptor + 1);
+    if (ends[1] == GuardianProtocol::descriptor) {  // dup2 onto itself would keep close-on-exec
+        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, GuardianProtocol::descriptor + 1);
         close(ends[1]);
         ends[1] = moved;
     }
+    const std::string crtcText = std::to_string(crtc);
+    const std::string programText = std::to_string(getpid());
+    const char* argv[] = {guardian_name, GuardianProtocol::version, crtcText.c_str(), programText.c_str(), nullptr};
 
-    std::vector<std::string> variables;
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, guardian_variable, std::strlen(guardian_variable)) != 0)
-            variables.emplace_back(*entry);
-    variables.push_back(std::string(guardian_variable) + "=" + std::to_string(guardian_descriptor) + ":" +
-                        std::to_string(crtc));
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(&variable[0]);
-    envp.push_back(nullptr);
-    char name[] = "fovix-display-guardian";
-    char* argv[] = {name, nullptr};
-
-    // The guardian keeps standard error only: a reader of the program's output
-    // must not wait for the guardian to end.
+    // A session of its own: signals to the program's process group or terminal
+    // do not reach it. It keeps standard error only: a reader of the program's
+    // output must not wait for it, nor for any other descriptor of the program.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], guardian_descriptor);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], GuardianProtocol::descriptor);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int failed = ends[1] < 0 ? EBADF : posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_addclosefrom_np(&actions, GuardianProtocol::descriptor + 1);
+    const int failed = ends[1] < 0 ? EBADF
+                                   : posix_spawn(&pid, path.c_str(), &actions, &attributes,
+                                                 const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (ends[1] >= 0)
         close(ends[1]);
     if (failed) {
@@ -284,10 +228,10 @@ void DisplayGuardian::spawn(unsigned long crtc) {
     socket = ends[0];
 }
 
-bool DisplayGuardian::waitUntilReady() {
+bool DisplayGuardian::Process::waitUntilReady() {
     if (socket < 0)
         return false;
-    if (readByte(socket, ready_timeout_ms) == message_ready)
+    if (GuardianProtocol::receiveMessage(socket, ready_timeout_ms) == GuardianProtocol::ready)
         return true;
     close(socket);
     socket = -1;
@@ -298,7 +242,12 @@ bool DisplayGuardian::waitUntilReady() {
     return false;
 }
 
-void DisplayGuardian::installHandlers() {
+// Called with guardiansLock held.
+void DisplayGuardian::Process::installHandlers() {
+    replaceFirst(guardianSockets, -1, socket);
+    if (handlersInstalled++ > 0)
+        return;
+    guardedProgram = getpid();
     struct sigaction action {};
     action.sa_handler = endBySignal;
     sigemptyset(&action.sa_mask);
@@ -306,32 +255,67 @@ void DisplayGuardian::installHandlers() {
         sigaddset(&action.sa_mask, signal);
     for (int i = 0; i < 3; ++i)
         sigaction(handled_signals[i], &action, &formerActions[i]);
+}
+
+void DisplayGuardian::Process::removeHandlers() {
+    std::lock_guard<std::recursive_mutex> lock(guardiansLock);
+    replaceFirst(guardianSockets, socket, -1);
+    if (--handlersInstalled > 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        sigaction(handled_signals[i], &formerActions[i], nullptr);
+}
+
+// ---- DisplayGuardian -------------------------------------------------------------------
+
+DisplayGuardian::DisplayGuardian(::Display* display, unsigned long crtc) : display(display) {
+    std::lock_guard<std::recursive_mutex> lock(guardiansLock);
     // Installed once and chained: other parts of the framework chain theirs too.
     if (!ioErrorHandlerInstalled) {
         formerIOErrorHandler = XSetIOErrorHandler(onIOError);
         ioErrorHandlerInstalled = true;
     }
+    replaceFirst(guardedDisplays, static_cast<::Display*>(nullptr), display);
+
+    const std::string name = DisplayString(display);
+    guardians.erase(std::remove_if(guardians.begin(), guardians.end(),
+                                   [](const std::weak_ptr<Process>& p) { return p.expired(); }),
+                    guardians.end());
+    for (const std::weak_ptr<Process>& candidate : guardians) {
+        std::shared_ptr<Process> running = candidate.lock();
+        if (running && running->crtc == crtc && running->displayName == name) {
+            running->shared = true;
+            process = std::move(running);
+            return;
+        }
+    }
+    process = std::make_shared<Process>(name, crtc);
+    if (process->running())
+        guardians.push_back(process);
+    else
+        process.reset();
 }
 
-void DisplayGuardian::removeHandlers() {
-    if (guardianSocket.load() != socket)
-        return;
-    for (int i = 0; i < 3; ++i)
-        sigaction(handled_signals[i], &formerActions[i], nullptr);
-    guardedDisplay = nullptr;
-    guardianSocket = -1;
-}
+DisplayGuardian::~DisplayGuardian() { release(); }
 
 void DisplayGuardian::release() {
-    if (socket < 0)
-        return;
-    removeHandlers();
-    writeByte(socket, message_release);
-    close(socket);
-    socket = -1;
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (display) {
+        replaceFirst(guardedDisplays, display, static_cast<::Display*>(nullptr));
+        display = nullptr;
     }
-    pid = -1;
+    process.reset();
+}
+
+void DisplayGuardian::connectionLost() {
+    // Another thread's signal handler may end the program meanwhile; this one's may not.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : handled_signals)
+        sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    // What the program wrote so far, before any thread is kept from ending it.
+    std::fflush(nullptr);
+    endProgram("Fovix: the connection to the X server was lost.\n");
 }
 
 } // namespace Fovix

@@ -1,50 +1,62 @@
 #ifndef FOVIX_DISPLAY_GUARDIAN_H
 #define FOVIX_DISPLAY_GUARDIAN_H
 
-#include <sys/types.h>
+#include <memory>
 
 typedef struct _XDisplay Display;
 
 namespace Fovix {
 
-// Puts a display's mode and gamma ramp back as they were at take-over, however
-// the program ends.
+// Puts a display's mode, screen size, gamma ramp and power saving back as
+// they were before the program's first take-over, however the program ends.
 //
-// At take-over a small guardian process is started: this same program image,
-// run again with FOVIX_DISPLAY_GUARDIAN set, which stops before main. It opens
-// its own X connection, saves the CRTC's configuration and gamma ramp, and
-// waits on a socket to the program:
-//   - the program gives back normally: release() tells it to leave things be;
+// The guardian is a small program of its own, fovix-display-guardian, built
+// and installed with the library (in libexec/fovix), so that it runs none of
+// the program's code. It is looked for beside the program, then in the build
+// tree, then under the install prefix, then in ../libexec/fovix from the
+// program (an installation moved elsewhere). The first take-over of a CRTC starts
+// one; later take-overs of the same CRTC share it, so that it keeps the state
+// from before the first. It opens its own X connection, saves the state, and
+// waits on a socket to the program and on the program's end:
+//   - the program gives back normally: the last release() tells it to leave
+//     things be (or, when canvases shared it, to restore: they may have been
+//     given back out of order);
 //   - the program ends by SIGINT, SIGTERM or SIGHUP, or loses its X connection:
 //     the handlers installed here ask it to restore, wait for its answer, and
 //     end the program with status 1;
-//   - the program is killed outright (SIGKILL): the socket closes, and the
-//     guardian restores on its own.
+//   - the program ends otherwise (SIGKILL, exit() with a canvas taken): the
+//     guardian sees it end and restores on its own.
+// It runs in a session of its own and ignores the signals that end programs
+// by terminal, by process group or by name; it ends when the program does.
 // The pointer comes back by itself: the server destroys the program's window,
-// and its blank cursor with it, when the program's connection closes.
+// and its blank cursor with it, when the program's connection closes; so does
+// the screen saver, which the server suspends per connection.
 class DisplayGuardian {
 public:
-    // Starts a guardian for this CRTC of the display named by $DISPLAY, and
-    // watches the program's connection `display` for loss. A guardian that
-    // cannot start leaves the program unguarded.
+    // Guards this CRTC of the display `display` is connected to, and watches
+    // that connection for loss. A guardian that cannot start says so in one
+    // line on standard error and leaves the program unguarded.
     DisplayGuardian(::Display* display, unsigned long crtc);
     ~DisplayGuardian();  // release()
 
     DisplayGuardian(const DisplayGuardian&) = delete;
     DisplayGuardian& operator=(const DisplayGuardian&) = delete;
 
-    // The program has given everything back itself: the guardian leaves without
-    // touching the display, and the signal handlers are put back.
+    // The program has given everything back itself. With the last canvas on
+    // the CRTC, the guardian leaves; the signal handlers are put back with the
+    // last guardian.
     void release();
 
-private:
-    void spawn(unsigned long crtc);
-    bool waitUntilReady();
-    void installHandlers();
-    void removeHandlers();
+    // Ends the program after it lost the X server: the guardians restore what
+    // they can, the program says "Fovix: the connection to the X server was
+    // lost." and exits with status 1. Safe from any thread.
+    [[noreturn]] static void connectionLost();
 
-    int socket = -1;
-    pid_t pid = -1;
+    struct Process;  // one running guardian
+
+private:
+    std::shared_ptr<Process> process;
+    ::Display* display = nullptr;
 };
 
 } // namespace Fovix

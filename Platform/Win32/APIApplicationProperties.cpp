@@ -1,13 +1,22 @@
 #include "APIApplicationProperties.h"
 
+#include "APICanvasProperties.h"
+
+#include <cstdlib>
+#include <exception>
+
 namespace Fovix {
 
 namespace {
 // GWLP_USERDATA of a canvas window that its canvas is destroying.
 const LONG_PTR given_back = 0x466f7678;  // "Fovx"
+// Posted to a canvas window that has lost the front to another program.
+const UINT take_front = WM_APP + 0x46;
 } // namespace
 
 APIApplicationProperties APIApplicationProperties::startupinfo;
+bool APIApplicationProperties::closed = false;
+DWORD APIApplicationProperties::entryThread = 0;
 
 APIApplicationProperties::APIApplicationProperties()
     : APIApplicationProperties(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL) {}
@@ -60,6 +69,14 @@ LRESULT CALLBACK APIApplicationProperties::windowProcedure(HWND window, UINT mes
         if (GetWindowLongPtrA(window, GWLP_USERDATA) != given_back)
             PostQuitMessage(0);
         return 0;
+    case WM_ACTIVATEAPP:
+        // Not now: the other program's activation is still under way.
+        if (!wParam && GetWindowLongPtrA(window, GWLP_USERDATA) != given_back)
+            PostMessageA(window, take_front, 0, 0);
+        return 0;
+    case take_front:
+        bringToFront(window);
+        return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -67,6 +84,23 @@ LRESULT CALLBACK APIApplicationProperties::windowProcedure(HWND window, UINT mes
 
 void APIApplicationProperties::markGivenBack(HWND window) {
     SetWindowLongPtrA(window, GWLP_USERDATA, given_back);
+}
+
+void APIApplicationProperties::bringToFront(HWND window) {
+    if (IsIconic(window) || !IsWindowVisible(window))
+        ShowWindow(window, SW_RESTORE);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+}
+
+void APIApplicationProperties::endAfterClose() {
+    closed = true;
+    if (entryThread == GetCurrentThreadId() && std::uncaught_exceptions() == 0) {
+        PostQuitMessage(1);
+        throw WindowClosed();
+    }
+    APICanvasProperties::giveBackAll();
+    std::exit(1);
 }
 
 } // namespace Fovix

@@ -34,12 +34,35 @@ public:
 
     // The canvas window's procedure: WM_DESTROY and WM_CLOSE post a quit
     // message, except while the canvas gives its own window back (see
-    // markGivenBack); everything else goes to DefWindowProcA.
+    // markGivenBack); when another program is activated, the window takes the
+    // front back (bringToFront) at the next message handled; everything else
+    // goes to DefWindowProcA.
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Marks a canvas window that is being destroyed by its canvas, so that its
     // WM_DESTROY posts no quit message (which would end the program at the
     // next keyboard query, or close the next message box at once).
     static void markGivenBack(HWND window);
+    // Shows the window (restored if it was minimised or hidden), top-most, and
+    // asks for the foreground.
+    static void bringToFront(HWND window);
+
+    // What the message pump does with WM_CLOSE, WM_DESTROY and WM_QUIT: the
+    // program ends with status 1, and the display comes back first. While
+    // WinMain runs fovix_main on this thread (entryThread) and no exception is
+    // in flight, this throws WindowClosed, so that the program's objects are
+    // destroyed and its files flushed on the way out, and WinMain returns 1;
+    // a quit message is posted again, so that a program that catches
+    // everything meets the close at its next keyboard query. Otherwise it
+    // gives the canvases back and ends by exit(1).
+    //
+    //   case WM_CLOSE:
+    //       APIApplicationProperties::endAfterClose();
+    [[noreturn]] static void endAfterClose();
+    struct WindowClosed {};
+    // True once endAfterClose has run.
+    static bool closed;
+    // The thread that runs fovix_main, set by WinMain; 0 outside WinMain.
+    static DWORD entryThread;
 
     HINSTANCE hInstance;
     HINSTANCE hPrevInstance;

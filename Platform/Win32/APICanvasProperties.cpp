@@ -2,6 +2,7 @@
 
 #include "APIApplicationProperties.h"
 #include "APIImageProperties.h"
+#include "DisplayGuardian.h"
 #include "Exception.h"
 
 #include <GL/gl.h>
@@ -28,6 +29,8 @@ WORD rampEntry(double level) {
 }
 
 } // namespace
+
+APICanvasProperties* APICanvasProperties::active_ = nullptr;
 
 APICanvasProperties::APICanvasProperties() {
     std::memset(&windowClass, 0, sizeof windowClass);
@@ -86,8 +89,16 @@ void APICanvasProperties::generateCanvasInstance(int width, int height, int colo
 // take-over leaves the display as it was.
 void APICanvasProperties::takeOver(bool switchRequested) {
     registerWindowClass();
-    if (ChangeDisplaySettingsA(&switchMode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL)
+    // A frame loop that handles no message for 5 s would otherwise be covered
+    // by the system's "not responding" ghost of the window.
+    DisableProcessWindowsGhosting();
+    if (switchRequested)
+        DisplayGuardian::modeSwitching();
+    if (ChangeDisplaySettingsA(&switchMode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) {
+        if (switchRequested)
+            DisplayGuardian::modeRestored();
         fail(api_error, "API Error (Failed to switch display mode)");
+    }
     modeSwitched = switchRequested;
     width = static_cast<int>(switchMode.dmPelsWidth);
     height = static_cast<int>(switchMode.dmPelsHeight);
@@ -105,10 +116,18 @@ void APICanvasProperties::takeOver(bool switchRequested) {
     active = true;
     gammaState = GAMMA_NONE;
     gammaSaved = false;
+    nextActive = active_;
+    if (active_)
+        active_->previousActive = this;
+    active_ = this;
 
     MSG pending;
     PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE);
-    ShowWindow(window, APIApplicationProperties::startupinfo.showCommand);
+    // Shown whatever show command the program was started with: a minimised or
+    // hidden canvas would run the experiment unseen. The first ShowWindow of a
+    // process takes the launcher's STARTUPINFO value instead of its argument.
+    ShowWindow(window, SW_SHOWNORMAL);
+    APIApplicationProperties::bringToFront(window);
 }
 
 // A class registered by an earlier canvas of this process stays registered;
@@ -163,6 +182,11 @@ void APICanvasProperties::flip() {
     SwapBuffers(deviceContext);
 }
 
+void APICanvasProperties::makeCurrent() {
+    if (glContext && wglGetCurrentContext() != glContext)
+        wglMakeCurrent(deviceContext, glContext);
+}
+
 void APICanvasProperties::saveGammaValue() {
     if (!active || gammaState != GAMMA_NONE)
         return;
@@ -173,6 +197,8 @@ void APICanvasProperties::loadGammaRamp(WORD* ramp) {
     saveGammaValue();
     if (!gammaSaved)
         fail(api_error, gamma_refused);  // without the display's own ramp there is no way back
+    if (gammaState == GAMMA_NONE)
+        DisplayGuardian::rampLoading(savedGamma);
     if (SetDeviceGammaRamp(deviceContext, ramp)) {
         gammaError = 0;
         return;
@@ -220,8 +246,19 @@ void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std:
 void APICanvasProperties::destroyGammaSettings() {
     if (!active || (gammaState != GAMMA_VALUE && gammaState != GAMMA_TABLE))
         return;
+    restoreRamp();
+}
+
+void APICanvasProperties::restoreRamp() {
     SetDeviceGammaRamp(deviceContext, savedGamma);
     gammaState = GAMMA_NONE;
+    DisplayGuardian::rampRestored();
+}
+
+void APICanvasProperties::restoreMode() {
+    ChangeDisplaySettingsA(nullptr, 0);
+    modeSwitched = false;
+    DisplayGuardian::modeRestored();
 }
 
 void APICanvasProperties::destroyCanvasInstance() {
@@ -230,6 +267,26 @@ void APICanvasProperties::destroyCanvasInstance() {
     destroyGammaSettings();
     giveBack();
     active = false;
+    if (previousActive)
+        previousActive->nextActive = nextActive;
+    else
+        active_ = nextActive;
+    if (nextActive)
+        nextActive->previousActive = previousActive;
+    previousActive = nextActive = nullptr;
+}
+
+void APICanvasProperties::giveBackAll() {
+    while (active_)
+        active_->destroyCanvasInstance();
+}
+
+void APICanvasProperties::restoreDisplays() {
+    for (APICanvasProperties* canvas = active_; canvas; canvas = canvas->nextActive) {
+        canvas->destroyGammaSettings();
+        if (canvas->modeSwitched)
+            canvas->restoreMode();
+    }
 }
 
 // The context, the window, the display mode and the pointer, in reverse order
@@ -251,10 +308,8 @@ void APICanvasProperties::giveBack() {
         DestroyWindow(window);
         window = nullptr;
     }
-    if (modeSwitched) {
-        ChangeDisplaySettingsA(nullptr, 0);
-        modeSwitched = false;
-    }
+    if (modeSwitched)
+        restoreMode();
     if (cursorHidden) {
         ShowCursor(TRUE);
         cursorHidden = false;

@@ -23,6 +23,12 @@ namespace Fovix {
 // the first change and loaded back by destroyGammaSettings and at give-back. A
 // display that cannot report or load a ramp refuses with "API ERROR", so that
 // colour calibration falls back to software.
+//
+// The window is shown and brought to the front whatever show command the
+// program was started with, and it takes the front back when another program
+// takes it (APIApplicationProperties::bringToFront); the system never replaces
+// it with a "not responding" ghost. Each change of mode or
+// ramp is announced to the display guardian first (DisplayGuardian.h).
 class APICanvasProperties {
 public:
     enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
@@ -43,6 +49,10 @@ public:
 
     // SwapBuffers.
     void flip();
+
+    // Makes this canvas's GL context current on the calling thread, unless it
+    // is already: with several canvases, each draws into its own.
+    void makeCurrent();
 
     // Saves the display's own gamma ramp, once, before the first change.
     void saveGammaValue();
@@ -66,6 +76,16 @@ public:
 
     // The refresh rate a device's VREFRESH or dmDisplayFrequency stands for.
     static double refreshRateOf(int reported);
+
+    // Gives back every active instance, as destroyCanvasInstance does; for the
+    // ends of a program that leave canvases alive (one at file scope, say).
+    //
+    //   APICanvasProperties::giveBackAll();
+    //   MessageBoxA(nullptr, text, caption, MB_OK);  // not behind a canvas
+    static void giveBackAll();
+    // Puts back the ramp and mode of every active instance and nothing else,
+    // for a program that is failing (a crash, std::terminate).
+    static void restoreDisplays();
 
     WNDCLASSEXA windowClass;
     HDC deviceContext = nullptr;
@@ -92,6 +112,14 @@ private:
     void createContext();
     void loadGammaRamp(WORD* ramp);
     void giveBack();
+    void restoreRamp();
+    void restoreMode();
+
+    // The active instances, linked through their previous and next, so that
+    // the process's ends can give them back.
+    static APICanvasProperties* active_;
+    APICanvasProperties* previousActive = nullptr;
+    APICanvasProperties* nextActive = nullptr;
 
     bool modeSwitched = false;  // the display runs in a requested mode
     bool gammaSaved = false;    // savedGamma holds the display's own ramp

@@ -3,6 +3,10 @@
 #include "Exception.h"
 #include "Win32.h"
 
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -34,6 +38,22 @@ std::string expandEnvironmentReferences(const std::string& text) {
     return expanded.data();
 }
 
+// The Documents folder as the shell knows it, "" when it cannot tell.
+std::string knownDocumentsFolder() {
+    PWSTR wide = nullptr;
+    std::string folder;
+    if (SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &wide) == S_OK) {
+        const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+        if (size > 1) {
+            std::vector<char> text(size);
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text.data(), size, nullptr, nullptr);
+            folder = text.data();
+        }
+    }
+    CoTaskMemFree(wide);
+    return folder;
+}
+
 class RegistryKey {
 public:
     explicit RegistryKey(const char* path) {
@@ -47,12 +67,10 @@ public:
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 
-    bool isOpen() const { return key != nullptr; }
-
     // A string value, references expanded; false when there is none.
     bool text(const char* name, std::string& value) const {
         DWORD type = 0, size = 0;
-        if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        if (!key || RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
             (type != REG_SZ && type != REG_EXPAND_SZ))
             return false;
         std::vector<char> data(size + 1, '\0');
@@ -97,13 +115,15 @@ std::string APIFileProperties::userHomeFolder() {
 }
 
 std::string APIFileProperties::userDocumentsFolder(const std::string& home) {
-    RegistryKey key(shell_folders);
-    if (!key.isOpen())
-        throw Exception("Failed to get user home path.");
     std::string folder;
-    if (!key.text("Personal", folder))
-        return home.empty() ? "" : home + "Documents\\";
-    return withTrailingBackslash(folder);
+    if (RegistryKey(shell_folders).text("Personal", folder))
+        return withTrailingBackslash(folder);
+    folder = knownDocumentsFolder();
+    if (!folder.empty())
+        return withTrailingBackslash(folder);
+    if (!home.empty())
+        return home + "Documents\\";
+    throw Exception("Failed to get user home path.");
 }
 
 std::string APIFileProperties::userConfigFolder(const std::string& home) {
@@ -131,6 +151,15 @@ bool APIFileProperties::changeDirectory(const std::string& path) {
 
 bool APIFileProperties::createPrivateDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
+}
+
+bool APIFileProperties::createFolders(const std::string& path) {
+    // Every folder on the way, parents first; those that exist (and "C:") are refused harmlessly.
+    for (size_t at = path.find_first_of("\\/", 1); at != std::string::npos; at = path.find_first_of("\\/", at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 } // namespace Fovix

@@ -24,8 +24,9 @@ public:
     // (HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell
     // Folders). The value is normally stored with environment references such
     // as %USERPROFILE%\Documents; they are expanded, so that the folder is a
-    // real path. A missing value gives `home` + "Documents\". A key that cannot
-    // be opened throws "Failed to get user home path.".
+    // real path. Without the value (or the key) the shell's known Documents
+    // folder (SHGetKnownFolderPath); without that `home` + "Documents\"; with
+    // no home either it throws "Failed to get user home path.".
     static std::string userDocumentsFolder(const std::string& home);
 
     // %APPDATA%; without it `home` + "AppData\Roaming\".
@@ -39,6 +40,11 @@ public:
 
     // Creates one folder (with the permissions its parent passes on).
     static bool createPrivateDirectory(const std::string& path);
+    // Creates the folder and every missing folder above it; true when it
+    // exists afterwards.
+    //
+    //   APIFileProperties::createFolders("C:\\Users\\lab\\Documents\\Fovix\\");
+    static bool createFolders(const std::string& path);
 };
 
 } // namespace Fovix

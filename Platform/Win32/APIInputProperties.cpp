@@ -1,5 +1,6 @@
 #include "APIInputProperties.h"
 
+#include "APIApplicationProperties.h"
 #include "APIMouseProperties.h"
 #include "Keyboard.h"
 #include "Mouse.h"
@@ -26,7 +27,7 @@ bool handledHere(const MSG& message) {
     case WM_DESTROY:
     case WM_CLOSE:
     case WM_QUIT:
-        ExitProcess(1);
+        APIApplicationProperties::endAfterClose();
     case WM_SYSKEYDOWN:
         if (message.wParam == VK_F4)
             PostQuitMessage(0);

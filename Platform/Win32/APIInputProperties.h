@@ -21,7 +21,7 @@ public:
     // One step of the message pump, run at the start of every keyboard query:
     // removes at most one message from the calling thread's queue and handles
     // it, then takes one keyboard and one mouse sample.
-    //   WM_DESTROY, WM_CLOSE, WM_QUIT  end the process at once with status 1
+    //   WM_DESTROY, WM_CLOSE, WM_QUIT  end the program with status 1 (APIApplicationProperties::endAfterClose)
     //   WM_SYSKEYDOWN of F4 (Alt+F4)   posts a quit message
     //   other WM_SYSKEYDOWN, WM_KEYDOWN, WM_KEYUP  nothing more
     //   button messages                set the mouse button flags

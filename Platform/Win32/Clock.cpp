@@ -4,6 +4,7 @@
 #include "Clock.h"
 
 #include "Exception.h"
+#include "PerformanceCounter.h"
 #include "Win32.h"
 
 #include <typeinfo>
@@ -12,16 +13,16 @@ namespace Fovix {
 
 namespace {
 
-// Counts per millisecond, remainder dropped. Also found at program load, so
-// that a Clock converted before the framework's start-up does not divide by 0.
-long long queryTicksPerMillisecond() {
+// Counts per second; 0 without a usable counter. Also found at program load,
+// so that a Clock converted before the framework's start-up does not divide by 0.
+long long queryFrequency() {
     LARGE_INTEGER frequency;
     if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart < 1000)
         return 0;
-    return frequency.QuadPart / 1000;
+    return frequency.QuadPart;
 }
 
-long long ticksPerMillisecond = queryTicksPerMillisecond();
+long long countsPerSecond = queryFrequency();
 
 unsigned long long counterNow() {
     LARGE_INTEGER now;
@@ -30,6 +31,18 @@ unsigned long long counterNow() {
 }
 
 } // namespace
+
+double countsToMilliseconds(long long counts, long long frequency) {
+    if (frequency <= 0)
+        return 0;
+    return static_cast<double>(static_cast<long double>(counts) * 1000 / static_cast<long double>(frequency));
+}
+
+long long countsToWholeMilliseconds(long long counts, long long frequency) {
+    if (frequency <= 0)
+        return 0;
+    return counts / frequency * 1000 + counts % frequency * 1000 / frequency;
+}
 
 Clock::Clock() : ticks(counterNow()) {}
 Clock::Clock(unsigned long long t) : ticks(t) {}
@@ -40,23 +53,18 @@ Clock& Clock::update() {
 }
 
 double Clock::at_msec() const {
-    if (ticksPerMillisecond == 0)
-        return 0;
-    return static_cast<double>(static_cast<long double>(static_cast<long long>(ticks)) /
-                               static_cast<long double>(ticksPerMillisecond));
+    return countsToMilliseconds(static_cast<long long>(ticks), countsPerSecond);
 }
 
 void Clock::initialize() {
-    ticksPerMillisecond = queryTicksPerMillisecond();
-    if (ticksPerMillisecond == 0)
+    countsPerSecond = queryFrequency();
+    if (countsPerSecond == 0)
         throw Exception(typeid(Clock), "HARDWARE NOT SUPPORTED",
                         "This computer does not support high-resolution performance counter.");
 }
 
 int Gettime_ms() {
-    if (ticksPerMillisecond == 0)
-        return 0;
-    const long long ms = static_cast<long long>(Clock().ticks) / ticksPerMillisecond;
+    const long long ms = countsToWholeMilliseconds(static_cast<long long>(Clock().ticks), countsPerSecond);
     return static_cast<int>(static_cast<unsigned int>(ms));
 }
 

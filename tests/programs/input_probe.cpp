@@ -40,15 +40,23 @@ void fovix_main() {
         std::exit(3);
     } else if (probe == "throw") {
         throw Exception(typeid(Input), "API ERROR", "thrown while the listener runs.");
-    } else if (probe == "lose-server") {
-        // The X server goes away under a running listener: input goes quiet,
-        // and the program goes on to its normal end.
-        kill(std::stoi(setting("FOVIX_PROBE_SERVER_PID")), SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Keyboard::update();
-        Mouse::update();
-        Mouse::x = 10;
-        std::cout << "after loss: pushed " << Input::get(Keyboard::A, Keyboard::pushed) << " x "
-                  << static_cast<int>(Mouse::x) << std::endl;
+    } else if (probe.compare(0, 11, "lose-server") == 0) {
+        // The X server goes away under a running listener, while the program
+        // sleeps, waits for a key, or asks for one in a loop: the program ends.
+        const pid_t server = std::stoi(setting("FOVIX_PROBE_SERVER_PID"));
+        std::thread([server] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(server, SIGKILL);
+        }).detach();
+        std::cout << "waiting" << std::endl;
+        if (probe == "lose-server-waiting") {
+            Keyboard::wait(Keyboard::escape, true);
+        } else if (probe == "lose-server-polling") {
+            while (!Input::get(Keyboard::escape, Keyboard::pushed)) {
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        }
+        std::cout << "went on" << std::endl;
     }
 }

@@ -8,6 +8,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# The display guardian, a program of its own, is installed with the library.
+guardian="$work/prefix/libexec/fovix/fovix-display-guardian"
+[ -x "$guardian" ] || { echo "no display guardian at $guardian"; exit 1; }
+status=0
+"$guardian" 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || { echo "the display guardian run by hand exited with $status, not 2"; exit 1; }
 cmake -S "$source/tests/consumer" -B "$work/consumer" -G Ninja \
       -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/consumer" >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }

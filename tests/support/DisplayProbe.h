@@ -10,11 +10,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <xcb/present.h>
 
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -84,6 +86,54 @@ public:
     // The refresh rate of the first active CRTC's mode, 0 for none.
     double crtcRefreshRate() const { return crtcMode().rate; }
     int crtcWidth() const { return crtcMode().width; }
+    int crtcHeight() const { return crtcMode().height; }
+
+    // The screen's (the root window's) width now.
+    int screenWidth() const {
+        Window r;
+        int x, y;
+        unsigned int width = 0, height, border, depth;
+        XGetGeometry(display, root, &r, &x, &y, &width, &height, &border, &depth);
+        return static_cast<int>(width);
+    }
+
+    // Switches the first active CRTC to its output's mode of this size whose
+    // rate rounds to `hz`, and sizes the screen to it, as xrandr does.
+    void switchTo(int width, int height, double hz) const {
+        XRRScreenResources* res = XRRGetScreenResourcesCurrent(display, root);
+        for (int i = 0; i < res->ncrtc; ++i) {
+            XRRCrtcInfo* info = XRRGetCrtcInfo(display, res, res->crtcs[i]);
+            RRMode chosen = 0;
+            for (int m = 0; info->mode && !chosen && m < res->nmode; ++m) {
+                const XRRModeInfo& mode = res->modes[m];
+                const double rate = static_cast<double>(mode.dotClock) / (double(mode.hTotal) * mode.vTotal);
+                if (int(mode.width) == width && int(mode.height) == height && std::lround(rate) == std::lround(hz))
+                    chosen = mode.id;
+            }
+            if (chosen) {
+                const int mmWidth = static_cast<int>(width * 25.4 / 96), mmHeight = static_cast<int>(height * 25.4 / 96);
+                if (width > screenWidth())
+                    XRRSetScreenSize(display, root, width, height, mmWidth, mmHeight);
+                XRRSetCrtcConfig(display, res, res->crtcs[i], CurrentTime, info->x, info->y, chosen, info->rotation,
+                                 info->outputs, info->noutput);
+                XRRSetScreenSize(display, root, width, height, mmWidth, mmHeight);
+                XSync(display, False);
+            }
+            XRRFreeCrtcInfo(info);
+            if (chosen)
+                break;
+        }
+        XRRFreeScreenResources(res);
+    }
+
+    // True while the server's screen saver is on (blanked or showing its window).
+    bool screenSaverOn() const {
+        XScreenSaverInfo* info = XScreenSaverAllocInfo();
+        XScreenSaverQueryInfo(display, root, info);
+        const bool on = info->state == ScreenSaverOn;
+        XFree(info);
+        return on;
+    }
 
     // One channel of the first active CRTC's gamma ramp.
     std::vector<unsigned short> gammaRamp(int channel) const {
@@ -133,6 +183,7 @@ private:
     struct ModeSummary {
         double rate = 0;
         int width = 0;
+        int height = 0;
     };
     ModeSummary crtcMode() const {
         ModeSummary summary;
@@ -143,6 +194,7 @@ private:
                 if (res->modes[m].id == info->mode) {
                     const XRRModeInfo& mode = res->modes[m];
                     summary.width = static_cast<int>(mode.width);
+                    summary.height = static_cast<int>(mode.height);
                     if (mode.hTotal && mode.vTotal)
                         summary.rate = static_cast<double>(mode.dotClock) / (double(mode.hTotal) * mode.vTotal);
                 }
@@ -156,6 +208,25 @@ private:
     Window root;
     Window presentWindow = 0;
     xcb_special_event_t* presentEvents = nullptr;
+};
+
+// The first CRTC in another mode, with the screen sized to it, while it lives;
+// then in its former mode again.
+class TemporaryMode {
+public:
+    TemporaryMode(const DisplayProbe& probe, int width, int height, double hz)
+        : probe(probe), formerWidth(probe.crtcWidth()), formerHeight(probe.crtcHeight()),
+          formerHz(probe.crtcRefreshRate()) {
+        probe.switchTo(width, height, hz);
+    }
+    ~TemporaryMode() { probe.switchTo(formerWidth, formerHeight, formerHz); }
+    TemporaryMode(const TemporaryMode&) = delete;
+    TemporaryMode& operator=(const TemporaryMode&) = delete;
+
+private:
+    const DisplayProbe& probe;
+    int formerWidth, formerHeight;
+    double formerHz;
 };
 
 // The colour of a pixel of the canvas's current read buffer as 0xRRGGBB,

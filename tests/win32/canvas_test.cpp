@@ -2,6 +2,7 @@
 // (1024 x 768 at 60 Hz, 800 x 600 also offered, real gamma ramps): take-over,
 // mode switches, gamma save and restore, and power-of-two textures.
 #include "APICanvasProperties.h"
+#include "WinTestSupport.h"
 
 #include <Canvas.h>
 #include <Exception.h>
@@ -18,26 +19,13 @@
 #include <vector>
 
 using namespace Fovix;
+using FovixWinTest::displayRamp;
+using FovixWinTest::loadDisplayRamp;
+using FovixWinTest::Ramp;
+using FovixWinTest::screenHeight;
+using FovixWinTest::screenWidth;
 
 namespace {
-
-struct Ramp {
-    WORD entries[3 * 256];
-};
-
-Ramp displayRamp() {
-    Ramp ramp{};
-    HDC screen = GetDC(nullptr);
-    EXPECT_TRUE(GetDeviceGammaRamp(screen, ramp.entries));
-    ReleaseDC(nullptr, screen);
-    return ramp;
-}
-
-void loadDisplayRamp(const Ramp& ramp) {
-    HDC screen = GetDC(nullptr);
-    SetDeviceGammaRamp(screen, const_cast<WORD*>(ramp.entries));
-    ReleaseDC(nullptr, screen);
-}
 
 // The display's ramps are 16-bit but the server keeps fewer bits.
 const int ramp_tolerance = 256;
@@ -65,9 +53,6 @@ bool pointerShown() {
     info.cbSize = sizeof info;
     return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING);
 }
-
-int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
-int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 void expectApiError(const Exception& e, const std::string& title, const std::string& message) {
     EXPECT_EQ(e.to_s(), Exception(typeid(APICanvasProperties), title, message).to_s());

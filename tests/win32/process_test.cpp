@@ -1,5 +1,6 @@
 // Whole Fovix programs on Windows: the entry point's message-box report and
-// exit status, and the message pump's handling of a closed window.
+// exit status, the message pump's handling of a closed window, the canvas
+// window in front whatever the launcher asked, and the program's manifest.
 #include "MessageBoxAnswerer.h"
 #include "WinTestSupport.h"
 
@@ -13,9 +14,7 @@
 #include <string>
 
 using namespace Fovix;
-using FovixWinTest::ProcessResult;
-using FovixWinTest::runProgram;
-using FovixWinTest::testProgram;
+using namespace FovixWinTest;
 
 namespace {
 
@@ -51,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                           false)},
         EntryCase{"message", 1, boxLine("Fovix Notification", Exception("only a message").to_s(), false)},
         EntryCase{"text", 1, boxLine("Fovix Notification", "a plain text", false)},
-        EntryCase{"std", 1, boxLine("Fovix Notification : std lib exception", "std::exception", false)},
+        // The base class's text, then the exception's own.
+        EntryCase{"std", 1, boxLine("Fovix Notification : std lib exception", "std::exception\na runtime error", false)},
         // The canvas gives the display back before the box is shown.
         EntryCase{"canvas", 1,
                   boxLine("Fovix Notification",
@@ -97,6 +97,111 @@ INSTANTIATE_TEST_SUITE_P(Windows, MessagePump,
                                      ch = '_';
                              return name;
                          });
+
+// A canvas at file scope outlives fovix_main: it is given back before the
+// error box, which would otherwise be hidden behind it.
+TEST(EntryReport, ACanvasThatOutlivesTheExperimentIsGivenBackBeforeTheBox) {
+    const Ramp original = displayRamp();
+    const ProcessResult result = runProgram(testProgram("win_display_probe"), "keep outlive", 60);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1u);
+    EXPECT_EQ(result.output,
+              "ready\n" + boxLine("Fovix Notification",
+                                  Exception(typeid(Canvas), "TEST ERROR",
+                                            "thrown while a canvas outlives fovix_main.").to_s(),
+                                  false));
+    EXPECT_TRUE(sameRamp(displayRamp(), original));
+    loadDisplayRamp(original);
+}
+
+TEST(Manifest, DeclaresPerMonitorDpiAwareness) {
+    const ProcessResult result = runProgram(testProgram("win_entry_probe"), "manifest", 60);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.output.substr(0, 16), "DPI awareness 2\n");  // DPI_AWARENESS_PER_MONITOR_AWARE
+    EXPECT_NE(result.output.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                                 "PerMonitorV2, PerMonitor</dpiAwareness>"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(">true/pm</dpiAware>"), std::string::npos);
+}
+
+namespace {
+
+HWND canvasWindow() { return FindWindowA("FovixWindow", nullptr); }
+
+bool canvasShown() {
+    const Screenshot shot = captureScreen();
+    const std::uint8_t* p = shot.at(512, 384);
+    return p[0] == 0 && p[1] >= 127 && p[1] <= 128 && p[2] == 255;
+}
+
+// A plain window of the test's own, which takes the front from the canvas.
+class OtherWindow {
+public:
+    OtherWindow() {
+        WNDCLASSA type{};
+        type.lpfnWndProc = DefWindowProcA;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "FovixTestOther";
+        RegisterClassA(&type);
+        window = CreateWindowExA(0, "FovixTestOther", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    ~OtherWindow() { DestroyWindow(window); }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    HWND window;
+};
+
+void handleMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+} // namespace
+
+// Started minimised or hidden, the canvas still shows the experiment, in front.
+class ShowCommand : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShowCommand, IsNotObeyedByTheCanvas) {
+    RunningProgram program(testProgram("win_display_probe"), "plain run", "", GetParam());
+    ASSERT_TRUE(waitForWindow("FovixWindow", 30));
+    EXPECT_TRUE(waitUntil([] { return IsWindowVisible(canvasWindow()) && !IsIconic(canvasWindow()); }, 5));
+    EXPECT_TRUE(waitUntil(canvasShown, 5)) << "the screen does not show the canvas";
+    EXPECT_TRUE(waitUntil([] { return GetForegroundWindow() == canvasWindow(); }, 5));
+    tapKey(VK_ESCAPE);
+    unsigned long status = 99;
+    ASSERT_TRUE(program.wait(20, status));
+    EXPECT_EQ(status, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ShowCommand, ::testing::Values(SW_HIDE, SW_SHOWMINNOACTIVE, SW_MINIMIZE),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SW_HIDE ? std::string("hidden")
+                                    : info.param == SW_MINIMIZE ? std::string("minimised")
+                                                                : std::string("minimised_inactive");
+                         });
+
+TEST(CanvasInFront, TakesTheFrontBackFromAnotherProgram) {
+    RunningProgram program(testProgram("win_display_probe"), "plain run");
+    ASSERT_TRUE(waitForWindow("FovixWindow", 30));
+    ASSERT_TRUE(waitUntil([] { return GetForegroundWindow() == canvasWindow(); }, 10));
+    OtherWindow other;
+    SetForegroundWindow(other.window);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            handleMessages();
+            return GetForegroundWindow() == canvasWindow();
+        },
+        10))
+        << "the other window keeps the front";
+    tapKey(VK_ESCAPE);  // reaches the canvas again
+    unsigned long status = 99;
+    ASSERT_TRUE(program.wait(20, status));
+    EXPECT_EQ(status, 0u);
+}
 
 TEST(MessageBoxes, ABoxInATestIsAnsweredAndRecorded) {
     FovixWinTest::forgetMessageBoxes();

@@ -1,15 +1,18 @@
 // The Windows platform layer without a canvas: the performance counter, thread
 // priorities, the standard folders and the framework's start-up.
 #include "APIApplicationProperties.h"
+#include "PerformanceCounter.h"
 
 #include <AppState.h>
 #include <Clock.h>
 #include <File.h>
 #include <Framework.h>
+#include <Image.h>
 #include <Input.h>
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -53,6 +56,18 @@ TEST(Clock, TicksAreCountsOfThePerformanceCounter) {
     QueryPerformanceCounter(&after);
     EXPECT_GE(taken.ticks, static_cast<unsigned long long>(before.QuadPart));
     EXPECT_LE(taken.ticks, static_cast<unsigned long long>(after.QuadPart));
+}
+
+// The counter's frequency is used whole, also where it is no multiple of 1000.
+TEST(Clock, CountsBecomeMillisecondsAtTheFullFrequency) {
+    const long long acpi = 3579545;  // the ACPI power-management timer
+    EXPECT_DOUBLE_EQ(countsToMilliseconds(acpi * 60, acpi), 60000.0);
+    EXPECT_DOUBLE_EQ(countsToMilliseconds(acpi / 2, acpi), 1000.0 * (acpi / 2) / acpi);
+    EXPECT_DOUBLE_EQ(countsToMilliseconds(-acpi, acpi), -1000.0);
+    EXPECT_EQ(countsToWholeMilliseconds(acpi * 60, acpi), 60000);
+    EXPECT_EQ(countsToWholeMilliseconds(acpi * 60 - 1, acpi), 59999);
+    EXPECT_EQ(countsToWholeMilliseconds(acpi * 3600 * 24 * 365, acpi), 1000LL * 3600 * 24 * 365);
+    EXPECT_EQ(countsToWholeMilliseconds(10000000LL * 7 + 9999, 10000000), 7000);
 }
 
 TEST(Clock, AClockMeasuresASleep) {
@@ -143,6 +158,122 @@ TEST_F(StandardFolders, TheExperimentNameExtendsBothUserFolders) {
     EXPECT_EQ(documents, File::decodePath("%USER_DOCUMENTS_ROOT%") + "Fovix\\exp1\\");
     AppInfo::appname = "Other";
     EXPECT_EQ(File::decodePath("%USER_DOCUMENTS%"), File::decodePath("%USER_DOCUMENTS_ROOT%") + "Other\\");
+}
+
+struct DrivePathCase {
+    const char* given;
+    const char* decoded;
+};
+
+class DrivePaths : public StandardFolders, public ::testing::WithParamInterface<DrivePathCase> {};
+
+TEST_P(DrivePaths, KeepTheDriveLettersColon) {
+    EXPECT_EQ(File::decodePath(GetParam().given), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DrivePaths,
+                         ::testing::Values(DrivePathCase{"C:\\data\\abs.png", "C:\\data\\abs.png"},
+                                           DrivePathCase{"d:/data/abs.png", "d:\\data\\abs.png"},
+                                           DrivePathCase{"C:abs.png", "C:abs.png"},
+                                           DrivePathCase{"C:\\a:b?.png", "C:\\ab.png"},
+                                           DrivePathCase{"1:\\abs.png", "1\\abs.png"},
+                                           DrivePathCase{"data\\C:abs.png", "data\\Cabs.png"},
+                                           DrivePathCase{":C:abs.png", "Cabs.png"}));
+
+TEST_F(StandardFolders, AnImageIsSavedAtADrivePath) {
+    char temporary[MAX_PATH] = "";
+    GetTempPathA(sizeof temporary, temporary);
+    const std::string path = std::string(temporary) + "fovix-abs.png";
+    ASSERT_EQ(path.substr(1, 2), ":\\");
+    DeleteFileA(path.c_str());
+    Image image;
+    image.set(3, 2, Image::RGB, Image::UBYTE);
+    ASSERT_NO_THROW(image.save(path));
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(path.c_str());
+}
+
+namespace {
+
+// The current user's registry replaced, for this process, by an empty key, in
+// which the test may put what it wants.
+class StandInUserRegistry {
+public:
+    StandInUserRegistry() {
+        RegCreateKeyExA(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegOverridePredefKey(HKEY_CURRENT_USER, key);
+    }
+    ~StandInUserRegistry() {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(key);
+        RegDeleteTreeA(HKEY_CURRENT_USER, key_path);
+    }
+    StandInUserRegistry(const StandInUserRegistry&) = delete;
+    StandInUserRegistry& operator=(const StandInUserRegistry&) = delete;
+
+    void setDocuments(const std::string& folder) {
+        HKEY folders = nullptr;
+        RegCreateKeyExA(key, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &folders, nullptr);
+        RegSetValueExA(folders, "Personal", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                       static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(folders);
+    }
+
+private:
+    static constexpr const char* key_path = "Software\\FovixTestStandIn";
+    HKEY key = nullptr;
+};
+
+void removeTree(const std::string& folder) {
+    std::string from = folder + '\0';  // a list of one, ended by a second 0
+    SHFILEOPSTRUCTA operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_NO_UI;
+    SHFileOperationA(&operation);
+}
+
+} // namespace
+
+// The documented example works on a profile whose Documents folder does not exist yet.
+TEST_F(StandardFolders, TheDocumentsFolderChainIsMadeAtStartUp) {
+    char temporary[MAX_PATH] = "";
+    GetTempPathA(sizeof temporary, temporary);
+    const std::string profile = std::string(temporary) + "fovix-fresh-profile";
+    removeTree(profile);
+    {
+        StandInUserRegistry registry;
+        registry.setDocuments(profile + "\\Documents");
+        File::initialize();
+    }
+    EXPECT_EQ(File::decodePath("%USER_DOCUMENTS%"), profile + "\\Documents\\Fovix\\");
+    const DWORD attributes = GetFileAttributesA((profile + "\\Documents\\Fovix").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    Image image;
+    image.set(3, 2, Image::RGB, Image::UBYTE);
+    EXPECT_NO_THROW(image.save("%USER_DOCUMENTS%shot%TIME_.png"));
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((profile + "\\Documents\\Fovix\\shot*.png").c_str(), &found);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    EXPECT_EQ(currentDirectory(), startDirectory);
+    removeTree(profile);
+    File::initialize();
+}
+
+// Without the shell-folder values the shell's own Documents folder serves.
+TEST_F(StandardFolders, WithoutTheShellFolderKeyTheKnownFolderServes) {
+    std::string root;
+    {
+        StandInUserRegistry registry;
+        ASSERT_NO_THROW(File::initialize());
+        root = File::decodePath("%USER_DOCUMENTS_ROOT%");
+    }
+    File::initialize();
+    char documents[MAX_PATH] = "";
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents), S_OK);
+    EXPECT_EQ(root, std::string(documents) + "\\");
 }
 
 TEST_F(StandardFolders, StartUpLeavesTheCurrentDirectory) {

@@ -9,10 +9,13 @@
 #include "DummyDisplay.h"
 #include "TestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Fovix::Canvas;
@@ -74,6 +77,91 @@ TEST(CanvasOnXorg, ASmallerModeGivesASmallerCanvas) {
     }
     EXPECT_EQ(probe.crtcWidth(), 1024);
     EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+}
+
+// A listed mode larger than the current screen: the screen grows for it, and
+// shrinks back after the former mode at release.
+TEST(CanvasOnXorg, GrowsTheScreenForALargerListedModeAndShrinksItBack) {
+    DisplayProbe probe;
+    FovixTest::TemporaryMode smaller(probe, 800, 600, 60);
+    ASSERT_EQ(probe.screenWidth(), 800);
+    {
+        Canvas canvas(1024, 768, 32, 60, Canvas::FULLSCREEN);
+        EXPECT_EQ(canvas.getWidth(), 1024);
+        EXPECT_EQ(probe.crtcWidth(), 1024);
+        EXPECT_EQ(probe.screenWidth(), 1024);
+        canvas.clear(Color(0, 1, 0, 1), Canvas::BACK);
+        canvas.flip(1);
+        EXPECT_EQ(probe.screenPixel(1023, 767), 0x00ff00UL);
+    }
+    EXPECT_EQ(probe.crtcWidth(), 800);
+    EXPECT_EQ(probe.screenWidth(), 800);
+}
+
+// With the saver's time-out at 1 s, a canvas that flips for 2.5 s without any
+// input stays on screen; once it is given back, the saver comes on again.
+TEST(CanvasOnXorg, KeepsTheScreenSaverOffWhileTaken) {
+    DisplayProbe probe;
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(probe.x(), &timeout, &interval, &blanking, &exposures);
+    XSetScreenSaver(probe.x(), 1, 0, PreferBlanking, AllowExposures);
+    XResetScreenSaver(probe.x());
+    {
+        Canvas canvas(Canvas::FULLSCREEN);
+        bool stayedOff = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        while (std::chrono::steady_clock::now() < end) {
+            canvas.clear(Color(0, 1, 0, 1), Canvas::BACK);
+            canvas.flip(1);
+            stayedOff = stayedOff && !probe.screenSaverOn();
+        }
+        EXPECT_TRUE(stayedOff);
+        EXPECT_EQ(probe.screenPixel(512, 384), 0x00ff00UL);
+    }
+    bool cameOn = false;
+    for (int i = 0; i < 300 && !cameOn; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cameOn = probe.screenSaverOn();
+    }
+    EXPECT_TRUE(cameOn);
+    XSetScreenSaver(probe.x(), timeout, interval, blanking, exposures);
+    XForceScreenSaver(probe.x(), ScreenSaverReset);
+    XSync(probe.x(), False);
+}
+
+// Two live canvases: each draws into its own buffers, and the first draws on
+// after the second is given back.
+TEST(CanvasOnXorg, TwoCanvasesDrawEachIntoItsOwn) {
+    DisplayProbe probe;
+    Canvas first(Canvas::FULLSCREEN);
+    {
+        Canvas second(Canvas::FULLSCREEN);
+        first.clear(Color(1, 0, 0, 1), Canvas::BACK);
+        second.clear(Color(0, 0, 1, 1), Canvas::BACK);
+        Fovix::Image firstShot, secondShot;
+        first.to(firstShot, Fovix::Rectangle(0, 0, 9, 9));
+        second.to(secondShot, Fovix::Rectangle(0, 0, 9, 9));
+        EXPECT_EQ(firstShot.getPix(5, 5).r, 1.0);
+        EXPECT_EQ(firstShot.getPix(5, 5).b, 0.0);
+        EXPECT_EQ(secondShot.getPix(5, 5).b, 1.0);
+    }
+    first.clear(Color(0, 1, 0, 1), Canvas::BACK);
+    first.flip(1);
+    EXPECT_EQ(probe.screenPixel(512, 384), 0x00ff00UL);
+}
+
+// Two canvases given back out of order: each gives back what it found, but
+// the display ends as it was before the first.
+TEST(CanvasOnXorg, TwoCanvasesGivenBackOutOfOrderLeaveTheDisplayAsBeforeTheFirst) {
+    DisplayProbe probe;
+    auto first = std::make_unique<Canvas>(1024, 768, 32, 75, Canvas::FULLSCREEN);
+    first->setGammaValue(2.2, 2.2, 2.2);
+    Canvas second(Canvas::FULLSCREEN);
+    second.setGammaValue(1.8, 1.8, 1.8);
+    first.reset();
+    second.release();
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());
 }
 
 struct MissingMode {

@@ -1,6 +1,7 @@
 // However a program that took the display over ends, the display comes back as
-// it was: the mode, the gamma ramp, and the pointer. Run on Xorg's dummy driver,
-// whose CRTC has real modes (60 and 75 Hz) and a real gamma ramp.
+// it was before its first take-over: the mode, the screen size, the gamma ramp,
+// and the pointer; and the guardian that restored it ends too. Run on Xorg's
+// dummy driver, whose CRTC has real modes (60 and 75 Hz) and a real gamma ramp.
 #include <gtest/gtest.h>
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
@@ -11,8 +12,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -36,18 +41,58 @@ std::string readAll(int fd) {
     return text;
 }
 
-// The probe program, started with its ending named, holding the display once
-// it has said "held".
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The processes whose parent is `parent`, with their names (as `ps` shows them).
+struct ProcessEntry {
+    pid_t pid;
+    std::string name;
+};
+std::vector<ProcessEntry> childrenOf(pid_t parent) {
+    std::vector<ProcessEntry> children;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        const std::string stat = fileText(std::string("/proc/") + entry->d_name + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent)
+            children.push_back({std::atoi(entry->d_name), stat.substr(stat.find('(') + 1, close - stat.find('(') - 1)});
+    }
+    if (proc)
+        closedir(proc);
+    return children;
+}
+
+// Ended: gone, or a zombie nobody reaps.
+bool processEnded(pid_t pid) {
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat[close + 2] == 'Z';
+}
+
+// The probe program, started in a process group of its own with its ending
+// named, holding the display once it has said "held".
 class HeldProgram {
 public:
-    explicit HeldProgram(const std::string& ending) {
+    explicit HeldProgram(const std::string& ending, const std::string& program =
+                                                        FovixTest::testProgram("display_hold_probe")) {
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0)
             return;
-        const std::string program = FovixTest::testProgram("display_hold_probe");
         const std::string variable = "FOVIX_PROBE=" + ending;
         pid_ = fork();
         if (pid_ == 0) {
+            setpgid(0, 0);
             dup2(out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
             close(out[0]);
@@ -56,6 +101,7 @@ public:
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
+        setpgid(pid_, pid_);
         close(out[1]);
         close(err[1]);
         output_ = out[0];
@@ -65,11 +111,15 @@ public:
         while (line != "held\n" && read(output_, &c, 1) == 1)
             line += c;
         held_ = line == "held\n";
+        for (const ProcessEntry& child : childrenOf(pid_))
+            if (child.name != "probe-child")
+                guardians_.push_back(child.pid);
     }
     ~HeldProgram() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(-pid_, SIGKILL);  // the program, and a child it forked
+            if (!ended_)
+                waitpid(pid_, nullptr, 0);
         }
         close(output_);
         close(errors_);
@@ -77,16 +127,27 @@ public:
 
     bool held() const { return held_; }
     pid_t pid() const { return pid_; }
+    // The guardians it started (its children other than the one it forked).
+    const std::vector<pid_t>& guardians() const { return guardians_; }
 
-    // Waits for the end; the status as waitpid gives it. Standard error is read to its end.
+    // True while the program runs (it is not reaped).
+    bool running() const {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+    // Waits for the end; the status as waitpid gives it. Standard error and the
+    // rest of standard output are read to their ends.
     int wait() {
         errorText_ = readAll(errors_);
+        outputText_ = readAll(output_);
         int status = 0;
         waitpid(pid_, &status, 0);
         ended_ = true;
         return status;
     }
     const std::string& errorText() const { return errorText_; }
+    const std::string& outputText() const { return outputText_; }
 
 private:
     pid_t pid_ = -1;
@@ -94,7 +155,9 @@ private:
     int errors_ = -1;
     bool held_ = false;
     bool ended_ = false;
+    std::vector<pid_t> guardians_;
     std::string errorText_;
+    std::string outputText_;
 };
 
 // True once `condition` holds, checked every 10 ms for at most `limit`.
@@ -109,24 +172,64 @@ bool becomesTrue(const std::function<bool()>& condition, std::chrono::millisecon
     }
 }
 
+bool restored(const DisplayProbe& probe) {
+    return probe.crtcRefreshRate() == mode_60 && probe.gammaRamp(0) == identityRamp() &&
+           probe.gammaRamp(1) == identityRamp() && probe.gammaRamp(2) == identityRamp();
+}
+
 struct Ending {
     const char* name;
     std::function<void(HeldProgram&, DisplayProbe&)> end;
     int exitStatus;      // -1: killed by SIGKILL
     const char* errors;  // what the program says on standard error
     bool restoredAtExit;  // restored before the program's end is reported
+    const char* output = "";  // what it says on standard output after "held"
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 void signal(HeldProgram& program, int number) { kill(program.pid(), number); }
 
+// As `timeout` and `kill -TERM -- -PGID` do.
+void signalGroup(HeldProgram& program, int number) { kill(-program.pid(), number); }
+
+// As `pkill name` does, among this test's processes: the program and whatever it started.
+void signalByName(HeldProgram& program, int number) {
+    const std::string name = std::string("display_hold_probe").substr(0, 15);  // the kernel keeps 15 characters
+    std::vector<ProcessEntry> ours = childrenOf(getpid());
+    for (const ProcessEntry& child : childrenOf(program.pid()))
+        ours.push_back(child);
+    for (const ProcessEntry& process : ours)
+        if (process.name == name)
+            kill(process.pid, number);
+}
+
 // Closes the program's X connection from the server's side, as xkill does.
 void killClient(HeldProgram&, DisplayProbe& probe) {
     const auto windows = probe.fullScreenWindows();
-    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_FALSE(windows.empty());
     XKillClient(probe.x(), windows[0]);
     XSync(probe.x(), False);
+}
+
+// A monitor that takes seconds to change its mode, played by a server grab:
+// the program waits for the restore instead of ending before it.
+void slowRestore(HeldProgram& program, DisplayProbe& probe) {
+    XGrabServer(probe.x());
+    XSync(probe.x(), False);
+    signal(program, SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(program.running());
+    XUngrabServer(probe.x());
+    XSync(probe.x(), False);
+}
+
+// The guardian is gone when the program gives back: no SIGPIPE, the program ends normally.
+void releaseWithoutGuardian(HeldProgram& program, DisplayProbe&) {
+    ASSERT_EQ(program.guardians().size(), 1u);
+    kill(program.guardians()[0], SIGKILL);
+    ASSERT_TRUE(becomesTrue([&] { return processEnded(program.guardians()[0]); }, std::chrono::seconds(2)));
+    signal(program, SIGUSR1);
 }
 
 const char* const lost_line = "Fovix: the connection to the X server was lost.\n";
@@ -149,6 +252,10 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
     }
 
     ending.end(program, probe);
+    // Checked before the program's output ends: a guardian holds standard error.
+    if (!ending.restoredAtExit) {
+        EXPECT_TRUE(becomesTrue([&] { return restored(probe); }, std::chrono::milliseconds(1000)));
+    }
     const int status = program.wait();
     if (ending.exitStatus < 0) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
@@ -157,18 +264,19 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
         EXPECT_EQ(WEXITSTATUS(status), ending.exitStatus);
     }
     EXPECT_EQ(program.errorText(), ending.errors);
+    EXPECT_EQ(program.outputText(), ending.output);
 
-    auto restored = [&] {
-        return probe.crtcRefreshRate() == mode_60 && probe.gammaRamp(0) == identityRamp() &&
-               probe.gammaRamp(1) == identityRamp() && probe.gammaRamp(2) == identityRamp();
-    };
-    if (ending.restoredAtExit)
-        EXPECT_TRUE(restored());
-    else
-        EXPECT_TRUE(becomesTrue(restored, std::chrono::milliseconds(1000)));
+    if (ending.restoredAtExit) {
+        EXPECT_TRUE(restored(probe));
+    }
     EXPECT_TRUE(becomesTrue([&] { return probe.fullScreenWindows().empty(); }, std::chrono::milliseconds(1000)));
     probe.movePointer(500, 300);
     EXPECT_FALSE(probe.pointerHidden());
+
+    // The guardians end, and nothing changes the display after them.
+    for (pid_t guardian : program.guardians())
+        EXPECT_TRUE(becomesTrue([&] { return processEnded(guardian); }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(restored(probe));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, DisplayRestore, ::testing::Values(
@@ -176,8 +284,65 @@ INSTANTIATE_TEST_SUITE_P(Endings, DisplayRestore, ::testing::Values(
     Ending{"SIGINT", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGINT); }, 1, "", true},
     Ending{"SIGTERM", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGTERM); }, 1, "", true},
     Ending{"SIGHUP", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGHUP); }, 1, "", true},
+    Ending{"groupSIGTERM", [](HeldProgram& p, DisplayProbe&) { signalGroup(p, SIGTERM); }, 1, "", true},
+    Ending{"groupSIGKILL", [](HeldProgram& p, DisplayProbe&) { signalGroup(p, SIGKILL); }, -1, "", false},
+    Ending{"byName", [](HeldProgram& p, DisplayProbe&) { signalByName(p, SIGTERM); }, 1, "", true},
     Ending{"lostConnection", killClient, 1, lost_line, true},
-    Ending{"exit", [](HeldProgram&, DisplayProbe&) {}, 3, "", false}),
+    Ending{"exit", [](HeldProgram&, DisplayProbe&) {}, 3, "", false},
+    Ending{"forkedChild", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
+    Ending{"slowRestore", slowRestore, 1, "", true},
+    Ending{"release", releaseWithoutGuardian, 0, "", true, "released\n"},
+    Ending{"twoCanvases", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
+    Ending{"twoCanvasesSIGTERM", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGTERM); }, 1, "", true}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// A display smaller than the mode the program takes: the screen grows for the
+// program, and the guardian shrinks it back after the smaller mode.
+TEST(DisplayRestoreScreen, PutsASmallerScreenBackAfterSIGKILL) {
+    DisplayProbe probe;
+    FovixTest::TemporaryMode smaller(probe, 800, 600, 60);
+    ASSERT_EQ(probe.screenWidth(), 800);
+    HeldProgram program("SIGKILL");
+    ASSERT_TRUE(program.held());
+    EXPECT_EQ(probe.crtcWidth(), 1024);
+    EXPECT_EQ(probe.screenWidth(), 1024);
+    signal(program, SIGKILL);
+    program.wait();
+    EXPECT_TRUE(becomesTrue([&] { return probe.crtcWidth() == 800 && probe.screenWidth() == 800; },
+                            std::chrono::milliseconds(1000)));
+    EXPECT_EQ(probe.gammaRamp(0), identityRamp());
+}
+
+// The guardian is a program of its own: the program's globals, built once,
+// write their files once.
+TEST(DisplayGuardian, RunsNoneOfTheProgramsCode) {
+    FovixTest::TemporaryFolder folder;
+    const std::string results = folder.path() + "/results.csv";
+    const std::string log = folder.path() + "/starts.log";
+    const auto run = FovixTest::runProgram(FovixTest::testProgram("display_globals_probe"), {},
+                                           {"FOVIX_PROBE_RESULTS=" + results, "FOVIX_PROBE_LOG=" + log});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(fileText(results), "trial,response\n1,left\n");
+    EXPECT_EQ(fileText(log), "started\n");
+}
+
+// A guardian that cannot start says so in one line; the program goes on,
+// unguarded. The guardian beside the program comes first.
+TEST(DisplayGuardian, ThatCannotStartSaysSoAndTheProgramGoesOn) {
+    FovixTest::TemporaryFolder folder;
+    const std::string program = folder.path() + "/display_globals_probe";
+    const std::string guardian = folder.path() + "/fovix-display-guardian";
+    std::filesystem::copy_file(FovixTest::testProgram("display_globals_probe"), program);
+    std::ofstream(guardian) << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(guardian, std::filesystem::perms::owner_all);
+    const auto run = FovixTest::runProgram(program, {},
+                                           {"FOVIX_PROBE_RESULTS=" + folder.path() + "/results.csv",
+                                            "FOVIX_PROBE_LOG=" + folder.path() + "/starts.log"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "Fovix: the display guardian " + guardian +
+                              " did not start; the display is not put back if the program is killed.\n");
+    EXPECT_EQ(fileText(folder.path() + "/results.csv"), "trial,response\n1,left\n");
+}
 
 } // namespace

@@ -1,6 +1,6 @@
 // Whole programs with a running input listener: every way of ending one is
 // clean (no abort from a thread left running), and losing the X server under
-// the listener does not end the program.
+// the listener ends the program with one line and status 1, whatever it does.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,11 @@ using FovixTest::testProgram;
 
 namespace {
 
-FovixTest::ProcessResult probe(const std::string& which, const std::vector<std::string>& env = {}) {
+FovixTest::ProcessResult probe(const std::string& which, const std::vector<std::string>& env = {},
+                               double timeoutSeconds = 30) {
     std::vector<std::string> all{"FOVIX_PROBE_CASE=" + which};
     all.insert(all.end(), env.begin(), env.end());
-    return runProgram(testProgram("input_probe"), {}, all);
+    return runProgram(testProgram("input_probe"), {}, all, timeoutSeconds);
 }
 
 struct Ending {
@@ -79,14 +80,26 @@ private:
     std::string display_;
 };
 
-TEST(ProgramLosingTheServer, GoesOnWithQuietInputToItsNormalEnd) {
+class ProgramLosingTheServer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ProgramLosingTheServer, EndsWithOneLineAndStatus1) {
     OwnServer server;
     ASSERT_FALSE(server.display().empty());
-    const auto result = probe("lose-server", {"DISPLAY=" + server.display(),
-                                              "FOVIX_PROBE_SERVER_PID=" + std::to_string(server.pid())});
+    const auto result = probe(GetParam(), {"DISPLAY=" + server.display(),
+                                           "FOVIX_PROBE_SERVER_PID=" + std::to_string(server.pid())},
+                              10);
+    EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitStatus, 0) << result.errors;
-    EXPECT_EQ(result.output, "after loss: pushed 0 x 10\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output, "waiting\n");
+    EXPECT_EQ(result.errors, "Fovix: the connection to the X server was lost.\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(While, ProgramLosingTheServer,
+                         ::testing::Values("lose-server", "lose-server-waiting", "lose-server-polling"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string name = info.param;
+                             return name == "lose-server" ? std::string("sleeping") : name.substr(12);
+                         });
 
 } // namespace

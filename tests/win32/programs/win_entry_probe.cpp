@@ -5,6 +5,7 @@
 //   text       throws a character string
 //   std        throws a standard-library exception
 //   canvas     sets up a canvas, then throws an Exception
+//   manifest   prints its DPI awareness and its manifest, then returns
 // Started with "arguments" first, it prints each of AppInfo::arguments in brackets.
 #include <fovix.h>
 
@@ -34,6 +35,14 @@ void fovix_main() {
         throw "a plain text";
     if (kind == "std")
         throw std::runtime_error("a runtime error");
+    if (kind == "manifest") {
+        const DPI_AWARENESS awareness = GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
+        std::printf("DPI awareness %d\n", static_cast<int>(awareness));
+        HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+        if (found)
+            std::fwrite(LockResource(LoadResource(nullptr, found)), 1, SizeofResource(nullptr, found), stdout);
+        return;
+    }
     if (kind == "canvas") {
         Canvas canvas(Canvas::FULLSCREEN);
         canvas.flip(1);

@@ -1,10 +1,14 @@
 #include "WinTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace FovixWinTest {
@@ -67,9 +71,13 @@ ProcessResult runProgram(const std::string& program, const std::string& argument
 }
 
 RunningProgram::RunningProgram(const std::string& program, const std::string& arguments,
-                               const std::string& folder) {
+                               const std::string& folder, int showCommand) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    if (showCommand != -1) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(showCommand);
+    }
     PROCESS_INFORMATION started{};
     std::string commandLine = "\"" + program + "\" " + arguments;
     if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
@@ -80,10 +88,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::string& ar
 }
 
 RunningProgram::~RunningProgram() {
-    if (running()) {
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, 5000);
-    }
+    terminate();
     if (thread)
         CloseHandle(thread);
     if (process)
@@ -92,6 +97,13 @@ RunningProgram::~RunningProgram() {
 
 bool RunningProgram::running() const {
     return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+void RunningProgram::terminate() {
+    if (running()) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, 5000);
+    }
 }
 
 bool RunningProgram::wait(double timeoutSeconds, unsigned long& exitCode) {
@@ -112,6 +124,64 @@ std::string ownFolder() {
 
 std::string testProgram(const std::string& name) {
     return ownFolder() + name + ".exe";
+}
+
+LoneProgram::LoneProgram(const std::string& name) {
+    char temporary[MAX_PATH] = "";
+    GetTempPathA(sizeof temporary, temporary);
+    folder = std::string(temporary) + "fovix-lone-" + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    exe = folder + name + ".exe";
+    CopyFileA(testProgram(name).c_str(), exe.c_str(), FALSE);
+}
+
+LoneProgram::~LoneProgram() {
+    DeleteFileA(exe.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+Ramp displayRamp() {
+    Ramp ramp{};
+    HDC screen = GetDC(nullptr);
+    if (!GetDeviceGammaRamp(screen, ramp.entries))
+        ADD_FAILURE() << "the display reports no gamma ramp";
+    ReleaseDC(nullptr, screen);
+    return ramp;
+}
+
+void loadDisplayRamp(const Ramp& ramp) {
+    HDC screen = GetDC(nullptr);
+    SetDeviceGammaRamp(screen, const_cast<std::uint16_t*>(ramp.entries));
+    ReleaseDC(nullptr, screen);
+}
+
+bool sameRamp(const Ramp& a, const Ramp& b) {
+    // The display's ramps are 16-bit but the server keeps fewer bits.
+    for (int i = 0; i < 3 * 256; ++i)
+        if (std::abs(a.entries[i] - b.entries[i]) > 256)
+            return false;
+    return true;
+}
+
+Ramp gammaRamp(double g) {
+    Ramp ramp{};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            ramp.entries[c * 256 + i] = static_cast<std::uint16_t>(std::lround(65535 * std::pow(i / 255.0, 1 / g)));
+    return ramp;
+}
+
+int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds(timeoutSeconds);
+    while (!condition()) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(50);
+    }
+    return true;
 }
 
 Screenshot captureScreen() {
@@ -161,13 +231,7 @@ void tapKey(int virtualKey) {
 }
 
 bool waitForWindow(const char* className, double timeoutSeconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds(timeoutSeconds);
-    while (!FindWindowA(className, nullptr)) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(20);
-    }
-    return true;
+    return waitUntil([&] { return FindWindowA(className, nullptr) != nullptr; }, timeoutSeconds);
 }
 
 std::string answerMessageBoxOf(const char* caption) {
