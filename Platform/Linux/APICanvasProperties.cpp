@@ -6,6 +6,8 @@
 #include "GammaRamp.h"
 #include "ScreenSize.h"
 #include "VblankClock.h"
+#include "WindowManager.h"
+#include "Xwayland.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -125,6 +128,7 @@ struct APICanvasProperties::Session {
     Window root = 0;
 
     // The main display: a RandR CRTC, or (crtc 0) the whole root window.
+    bool xwayland = false;  // then the compositor owns it (see Xwayland.h)
     RRCrtc crtc = 0;
     RROutput output = 0;
     RRMode currentMode = 0;
@@ -220,7 +224,11 @@ void APICanvasProperties::Session::findMainDisplay() {
     }
     if (crtc)
         readCrtc();
-    gammaSize = crtc ? XRRGetCrtcGammaSize(display, crtc) : 0;
+    xwayland = isXwayland(display);
+    if (xwayland)
+        noticeXwayland();
+    // Xwayland stores a gamma ramp and never shows it: refused, as where there is none.
+    gammaSize = crtc && !xwayland ? XRRGetCrtcGammaSize(display, crtc) : 0;
 }
 
 void APICanvasProperties::Session::readCrtc() {
@@ -246,7 +254,7 @@ void APICanvasProperties::Session::readCrtc() {
 // From here on the CRTC's mode and gamma ramp come back as they are now
 // however the program ends, even by SIGKILL.
 void APICanvasProperties::Session::guardDisplay() {
-    if (!crtc)
+    if (!crtc || xwayland)  // under Xwayland nothing is changed that could be put back
         return;
     guardian = std::make_unique<DisplayGuardian>(display, crtc);
     onGiveBack([this] { guardian.reset(); });
@@ -318,9 +326,11 @@ RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
                 if (!mode || !matches(static_cast<int>(mode->width), static_cast<int>(mode->height),
                                       refreshRateOf(*mode)))
                     continue;
+                // Xwayland's other modes are emulated for the asking client
+                // only (the compositor scales the window): not a display mode.
                 if (mode->id == currentMode)
                     currentMatches = true;
-                else if (!found)
+                else if (!found && !xwayland)
                     found = mode->id;
             }
             if (info)
@@ -382,12 +392,17 @@ void APICanvasProperties::Session::switchMode(RRMode mode) {
     readCrtc();
 }
 
+// On a bare X server an override-redirect window, which no window manager
+// moves or decorates. Where one runs (always under Xwayland) it would keep
+// such a window from the keyboard, under its panels, or (a compositor) from
+// being repainted: there the window manager's full-screen window instead.
 void APICanvasProperties::Session::createWindow() {
     const Colormap colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     onGiveBack([this, colormap] { XFreeColormap(display, colormap); });
 
+    const bool managed = xwayland || windowManagerRuns(display);
     XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;  // no window manager moves or decorates it
+    attributes.override_redirect = managed ? False : True;
     attributes.colormap = colormap;
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
@@ -406,15 +421,28 @@ void APICanvasProperties::Session::createWindow() {
     Window formerFocus = 0;
     int formerRevert = RevertToParent;
     XGetInputFocus(display, &formerFocus, &formerRevert);
-    XMapRaised(display, window);
-    XEvent event;
-    XIfEvent(
-        display, &event,
-        [](::Display*, XEvent* e, XPointer w) {
-            return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w) ? True : False;
-        },
-        reinterpret_cast<XPointer>(&window));
-    XSelectInput(display, window, NoEventMask);
+    if (managed) {
+        const FullScreenWindow shown = showFullScreen(display, window, x, y, width, height, 2.0);
+        if (!shown.mapped || !shown.coversDisplay)
+            std::fputs("Fovix: the window manager has not shown the canvas full-screen.\n", stderr);
+        if (shown.focused)
+            return;
+        // Without a keyboard of its own (weston without a seat) or with focus
+        // held elsewhere: X's focus at least, for keys sent inside the X server.
+        std::fputs("Fovix: the window manager has not given the canvas the keyboard focus; keys typed may not "
+                   "reach the program.\n",
+                   stderr);
+    } else {
+        XMapRaised(display, window);
+        XEvent event;
+        XIfEvent(
+            display, &event,
+            [](::Display*, XEvent* e, XPointer w) {
+                return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w) ? True : False;
+            },
+            reinterpret_cast<XPointer>(&window));
+        XSelectInput(display, window, NoEventMask);
+    }
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     onGiveBack([this, formerFocus, formerRevert] {
         if (formerFocus == None || formerFocus == PointerRoot)

@@ -263,7 +263,10 @@ TEST(Desktop, EscapeFromTheCompositorEndsSpintop) {
 
 class DesktopCanvas : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN); }
+    static void SetUpTestSuite() {
+        Fovix::Input::initialize();
+        canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN);
+    }
     static void TearDownTestSuite() { canvas.reset(); }
 
     static std::unique_ptr<Canvas> canvas;
@@ -276,7 +279,11 @@ TEST_F(DesktopCanvas, TheWindowCoversTheDisplayAndHoldsTheKeyboard) {
     const Window window = screen.canvasWindow();
     ASSERT_NE(window, 0u);
     EXPECT_EQ(screen.placement(window), (std::vector<int>{0, 0, 1024, 768}));
-    EXPECT_EQ(screen.focus(), window);
+    if (server != "weston") {
+        // (Weston's window manager keeps X's focus where its seat's is, and
+        // its headless backend has no seat.)
+        EXPECT_EQ(screen.focus(), window);
+    }
     // A window manager's full-screen window under Xwayland; the override-redirect
     // take-over elsewhere, as before.
     EXPECT_EQ(screen.overrideRedirect(window), !xwayland);
