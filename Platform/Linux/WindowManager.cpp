@@ -60,8 +60,17 @@ FullScreenWindow showFullScreen(::Display* display, unsigned long window, int x,
     auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
     const Atom state = atom("_NET_WM_STATE");
     const Atom fullScreen = atom("_NET_WM_STATE_FULLSCREEN");
+    XSelectInput(display, window, StructureNotifyMask | FocusChangeMask | PropertyChangeMask);
     XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
+    // The server's time now, from the change's notification: as the time of
+    // the user's last action here, it lets a window manager that keeps new
+    // windows from taking the focus see that this one was asked for.
+    XEvent changed;
+    XWindowEvent(display, window, PropertyChangeMask, &changed);
+    const long now = static_cast<long>(changed.xproperty.time);
+    XChangeProperty(display, window, atom("_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&now), 1);
     const long bypass = 1;  // the compositor leaves the window's frames alone
     XChangeProperty(display, window, atom("_NET_WM_BYPASS_COMPOSITOR"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&bypass), 1);
@@ -82,7 +91,6 @@ FullScreenWindow showFullScreen(::Display* display, unsigned long window, int x,
     place.height = height;
     XSetWMNormalHints(display, window, &place);
 
-    XSelectInput(display, window, StructureNotifyMask | FocusChangeMask);
     XMapRaised(display, window);
 
     FullScreenWindow shown;
@@ -118,7 +126,7 @@ FullScreenWindow showFullScreen(::Display* display, unsigned long window, int x,
             // only from messages, and leave a new window unfocused unless asked.
             // (Sources: 1 = an application.)
             sendToRoot(display, window, state, {1 /* add */, static_cast<long>(fullScreen), 0, 1});
-            sendToRoot(display, window, atom("_NET_ACTIVE_WINDOW"), {1, CurrentTime, 0});
+            sendToRoot(display, window, atom("_NET_ACTIVE_WINDOW"), {1, now, 0});
             break;
         case UnmapNotify:
             shown.mapped = false;
@@ -140,7 +148,7 @@ FullScreenWindow showFullScreen(::Display* display, unsigned long window, int x,
     }
     XSelectInput(display, window, NoEventMask);
     XEvent dropped;
-    while (XCheckWindowEvent(display, window, StructureNotifyMask | FocusChangeMask, &dropped)) {
+    while (XCheckWindowEvent(display, window, StructureNotifyMask | FocusChangeMask | PropertyChangeMask, &dropped)) {
     }
     return shown;
 }

@@ -1,7 +1,8 @@
 // Wayland desktops. The same tests run on Xwayland under weston's headless
 // backend and under headless mutter (its monitor at 75 Hz, while Xwayland's
-// Present clock ticks at 60), and on Xvfb and Xorg's dummy driver, where the
-// take-over must stay as it was. FOVIX_TEST_SERVER names the server.
+// Present clock ticks at 60); on Xvfb with mutter as its X11 window manager;
+// and on bare Xvfb and Xorg's dummy driver, where the take-over must stay as
+// it was. FOVIX_TEST_SERVER names the server.
 #include "TestSupport.h"
 #include "Xwayland.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 const std::string server = FOVIX_TEST_SERVER;
 const bool xwayland = server == "weston" || server == "mutter";
+const bool windowManager = xwayland || server == "xvfb-mutter";
 const char* const canvasName = "Fovix Window";
 
 // The test's own connection to the display.
@@ -284,14 +286,14 @@ TEST_F(DesktopCanvas, TheWindowCoversTheDisplayAndHoldsTheKeyboard) {
         // its headless backend has no seat.)
         EXPECT_EQ(screen.focus(), window);
     }
-    // A window manager's full-screen window under Xwayland; the override-redirect
-    // take-over elsewhere, as before.
-    EXPECT_EQ(screen.overrideRedirect(window), !xwayland);
-    if (xwayland) {
+    // A window manager's full-screen window where one runs; the override-redirect
+    // take-over on a bare X server, as before.
+    EXPECT_EQ(screen.overrideRedirect(window), !windowManager);
+    if (windowManager) {
         EXPECT_TRUE(screen.hasState(window, "_NET_WM_STATE_FULLSCREEN"));
     }
-    if (server == "mutter") {
-        EXPECT_EQ(screen.activeWindow(), window);  // the compositor's keyboard goes to it
+    if (server == "mutter" || server == "xvfb-mutter") {
+        EXPECT_EQ(screen.activeWindow(), window);  // the keyboard goes to it
     }
 }
 
