@@ -5,10 +5,19 @@
 // The picture is Spintop.png in the program's own folder. A missing or broken
 // picture ends the program with the framework's report, after the canvas has
 // given the display back.
+//
+// With SPINTOP_FRAME_REPORT set, every flip is logged and, when Escape ends
+// the program, the log is written as <name>.tsv beside its timing report
+// <name>.png; the value is that name (path tags allowed), or 1 for
+// "%USER_DOCUMENTS%spintop-frames%TIME_".
 #include <fovix.h>
 #include <Image.h>
 
 #include <GL/gl.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
 
 using namespace Fovix;
 
@@ -33,6 +42,11 @@ void fovix_main() {
     picture.load("%APP%Spintop.png");
     picture.quicken(true);
 
+    const char* report = std::getenv("SPINTOP_FRAME_REPORT");
+    const bool reporting = report && *report;
+    if (reporting)
+        canvas.startFrameLog();
+
     const double speed = PI;
     double angle = 0;
     while (!Input::get(Keyboard::escape, Keyboard::pushed)) {
@@ -42,5 +56,13 @@ void fovix_main() {
         angle = angle + (x - canvas.getHcenter()) / 50 * speed;
         drawTurned(canvas, picture, angle);
         canvas.flip(1);
+    }
+
+    if (reporting) {
+        const std::string name =
+            File::decodePath(std::string(report) == "1" ? "%USER_DOCUMENTS%spintop-frames%TIME_" : report);
+        canvas.saveFrameLog(name + ".tsv");
+        canvas.saveTimingReport(name + ".png");
+        std::cout << "Frame log: " << name << ".tsv, timing report: " << name << ".png" << std::endl;
     }
 }

@@ -3,6 +3,7 @@
 #include "APICanvasProperties.h"
 #include "Display.h"
 #include "Exception.h"
+#include "FrameTiming.h"
 #include "Math/Numeric.h"
 #include "Mouse.h"
 #include "VariableMonitor.h"
@@ -13,13 +14,30 @@
 
 namespace Fovix {
 
+namespace {
+
+// The frame timing's view of the platform layer.
+class PlatformDisplay final : public FrameDisplay {
+public:
+    explicit PlatformDisplay(APICanvasProperties& api) : api(api) {}
+    Clock now() override { return Clock(); }
+    bool countsVblanks() override { return api.countsVblanks(); }
+    SwapStamp swap(std::uint64_t target) override { return api.swap(target); }
+
+private:
+    APICanvasProperties& api;
+};
+
+} // namespace
+
 // ---- construction and set-up ----------------------------------------------------
 
-Canvas::Canvas() = default;
+Canvas::Canvas() : timing(std::make_unique<FrameTiming>()) {}
 
-Canvas::Canvas(CanvasMode mode) { set(mode); }
+Canvas::Canvas(CanvasMode mode) : timing(std::make_unique<FrameTiming>()) { set(mode); }
 
-Canvas::Canvas(int width, int height, int colorDepth, double refreshRate, CanvasMode mode) {
+Canvas::Canvas(int width, int height, int colorDepth, double refreshRate, CanvasMode mode)
+    : timing(std::make_unique<FrameTiming>()) {
     set(width, height, colorDepth, refreshRate, mode);
 }
 
@@ -86,6 +104,7 @@ void Canvas::initializeProperties() {
     colorDepth = api->colorDepth;
     refreshRate = api->refreshRate;
     refreshInterval = 1000.0 / refreshRate;
+    timing->restart(refreshRate, Clock());
     center.x_ = width * 0.5;
     center.y_ = height * 0.5;
     RefreshRate = refreshRate;
@@ -100,17 +119,8 @@ void Canvas::initializeProperties() {
 
 void Canvas::resetCounters() {
     FPSStatus = FPSStatusRecord();
-    requestedFrames = 0;
-    failedFrames = 0;
-    lastFailed = 0;
-    pendingFrames = 0;
     lastFrameInterval = 0;
     refreshInterval = 0;
-    lastSwapEnd.update();
-    lastSwapStart.update();
-    lastSwapReturn = lastSwapEnd;
-    checkingFPS = false;
-    checkStarted = false;
     showingFPS = false;
     barRect = Rectangle(0, 0, 101, 11);
     barColor = Color::blue;
@@ -203,51 +213,20 @@ void Canvas::flip(int n) {
     Mouse::drawPointer();
     glFinish();
 
-    waitBeforeSwap();
-    lastSwapStart.update();
-    api->flip();
-    const int replacedFramePending = pendingFrames;
-    pendingFrames = n;
-
-    const Clock now;
-    lastFrameInterval = (now - lastSwapEnd).at_msec();
-    lastSwapEnd = now;
-    lastSwapReturn = now;
-    if (checkingFPS)
-        countDroppedRefreshes(n, replacedFramePending);
+    PlatformDisplay display(*api);
+    timing->flip(display, n);
+    lastFrameInterval = timing->lastFrameInterval();
+    if (timing->judgedLastFlip())
+        publishFrameCounts();
 }
 
-// Keeps a frame requested for several refreshes on screen for that many refresh
-// intervals. A busy wait: it samples the clock at least once and never sleeps.
-// Counted from the start of the last swap alone, the wait would replace a frame
-// a refresh early whenever that swap missed its retrace and took effect one
-// refresh later; so it also lasts until n - 0.9 refresh intervals after the
-// last swap returned, which is when a swap locked to the retrace took effect.
-void Canvas::waitBeforeSwap() const {
-    const double target = pendingFrames > 1 ? pendingFrames * refreshInterval : 0.1 * refreshInterval;
-    const double sinceReturn = (pendingFrames - 0.9) * refreshInterval;
-    for (;;) {
-        const Clock now;
-        if ((now - lastSwapStart).at_msec() >= target && (now - lastSwapReturn).at_msec() >= sinceReturn)
-            return;
-    }
-}
-
-void Canvas::countDroppedRefreshes(int n, int replacedFramePending) {
-    requestedFrames += n;
-    if (!checkStarted) {
-        checkStarted = true;
-        return;
-    }
-    lastFailed = static_cast<int>(
-        std::floor((lastFrameInterval - 1 - (replacedFramePending - 1) * refreshInterval) / refreshInterval));
-    failedFrames += lastFailed;
-    FPSStatus.requested = requestedFrames;
-    FPSStatus.failed = failedFrames;
-    if (lastFailed != 0)
+void Canvas::publishFrameCounts() {
+    FPSStatus.requested = timing->requested();
+    FPSStatus.failed = timing->failed();
+    if (timing->lastFailed() != 0)
         FPSStatus.failedFlips += 1;
-    FPSStatus.elapsed = failedFrames + requestedFrames;
-    FPSStatus.lastFailedCount = lastFailed;
+    FPSStatus.elapsed = FPSStatus.failed + FPSStatus.requested;
+    FPSStatus.lastFailedCount = timing->lastFailed();
 }
 
 void Canvas::flipAndWait(int n) { flip(n); }
@@ -262,7 +241,7 @@ void Canvas::requirePositiveFrameCount(int n) const {
 // Refuses n <= 0 like flip: keeping a frame "zero refreshes longer" has no meaning.
 void Canvas::flipAfter(int n) {
     requirePositiveFrameCount(n);
-    pendingFrames += n - 1;
+    timing->holdLonger(n - 1);
     flip(1);
 }
 
@@ -276,16 +255,10 @@ void Canvas::refuseFractionalFrames() const {
 
 // ---- frame checking ------------------------------------------------------------------
 
-void Canvas::watchFPS() {
-    checkingFPS = true;
-    lastSwapEnd.update();
-}
+void Canvas::watchFPS() { timing->watch(Clock()); }
 void Canvas::enableFPSChecker() { watchFPS(); }
 
-void Canvas::ignoreFPS() {
-    checkingFPS = false;
-    checkStarted = false;
-}
+void Canvas::ignoreFPS() { timing->ignore(); }
 void Canvas::disableFPSChecker() { ignoreFPS(); }
 
 void Canvas::showFPS() { showingFPS = true; }
@@ -294,14 +267,13 @@ void Canvas::hideFPS() { showingFPS = false; }
 void Canvas::disableDisplayingFPS() { hideFPS(); }
 
 void Canvas::initFPS() {
-    failedFrames = 0;
-    requestedFrames = 0;
+    timing->resetTotals();
     FPSStatus.failed = 0;
     FPSStatus.requested = 0;
     FPSStatus.elapsed = 0;
 }
 
-int Canvas::lastFailedFrames() { return lastFailed; }
+int Canvas::lastFailedFrames() { return timing->lastFailed(); }
 
 // ---- queries -----------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "Point.h"
 #include "Rectangle.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace Fovix {
 
 class APICanvasProperties;
+class FrameTiming;
 class Image;
 
 // The drawing surface of an experiment: takes over the main display for the
@@ -35,6 +37,27 @@ class Image;
 //
 // All operations run on the thread that created the canvas. Drawing, clearing
 // and flipping need a canvas that owns the display (after set, before release).
+//
+// Frame timing. flip(n) holds each frame for n refreshes by the display's own
+// vblank counter where there is one, and records what happened (lastFrame(),
+// the frame log):
+// - Linux, swaps locked to the retrace (a GPU driver with swap control): the X
+//   server's Present events give the vblank count (MSC) and time (UST) of each
+//   swap; a driver that sends none (DRI2, some proprietary drivers) leaves
+//   counts and onsets estimated from time, as one line on standard error says
+//   at take-over. Swap control that does not lock (vblank_mode=0) is detected
+//   at take-over, said in one line, and paced as below.
+// - Linux, no swap control (Xvfb, Xorg's dummy driver, software rendering):
+//   flip waits for the vblanks of the Present extension itself; counts and
+//   onsets are the server's.
+// - Windows: no vblank counter is read. Swap interval 1 is requested where the
+//   driver offers WGL_EXT_swap_control; counts and onsets are then estimated
+//   from the performance counter around the swap. Where swaps still do not
+//   wait for the retrace (as under wine), flip paces frames itself to the
+//   refresh period on the performance counter (or the display's vblank wait)
+//   and counts by that pacing; one line on standard error says so.
+// Clock values (onsets, return times) are CLOCK_MONOTONIC nanoseconds on Linux
+// and performance-counter ticks on Windows: subtract two and take at_msec().
 class Canvas : public Drawable {
 public:
     enum CanvasMode { FULLSCREEN = 0 };
@@ -62,6 +85,29 @@ public:
         int elapsed = 0;          // refreshes that passed: failed + requested
         int lastFailedCount = 0;  // refreshes dropped on the last flip
         int failedFlips = 0;      // flips that dropped at least one refresh
+    };
+
+    // What happened to one flipped frame: see lastFrame() and the frame log.
+    //
+    //   canvas.flip(1);                                  // the stimulus
+    //   const Clock onset = canvas.lastFrame().onset;
+    //   ...                                              // later, a key press at keyTime:
+    //   double reactionMs = (keyTime - onset).at_msec();
+    //
+    // Vblanks are numbered by the display's counter (on Linux the X server's
+    // Present MSC) or, where there is none, by the canvas's own count of
+    // refreshes. `source` says how `onset` was obtained.
+    struct FrameRecord {
+        enum Source { SERVER_STAMP = 0, ESTIMATE = 1 };
+
+        long long flip = 0;              // 1 for the first flip after set-up
+        int requested = 0;               // n of flip(n)
+        std::uint64_t targetVblank = 0;  // due at: the previous frame's vblank + its count
+        std::uint64_t vblank = 0;        // the vblank at which it appeared
+        int missed = 0;                  // vblank - targetVblank: refreshes the previous frame stayed too long
+        Clock onset{0ULL};               // when it appeared: the time of that vblank
+        Clock returned{0ULL};            // when flip returned
+        Source source = ESTIMATE;        // SERVER_STAMP: onset is the display's own time stamp
     };
 
     // ---- construction and set-up -------------------------------------------
@@ -108,7 +154,19 @@ public:
 
     // ---- frame checking ------------------------------------------------------
 
-    void watchFPS();                  // start counting dropped refreshes
+    // Starts counting dropped refreshes into FPSStatus. The first flip after it
+    // only starts the count. A refresh is dropped when the frame on screen stays
+    // longer than its count because the next frame came late, and also when the
+    // program simply does not flip: time that passes without flips (a response
+    // wait, a pause) counts as dropped refreshes at the next flip. So stop
+    // counting around such waits:
+    //
+    //   canvas.ignoreFPS();
+    //   while (!Input::get(Keyboard::space, Keyboard::pushed)) {}
+    //   canvas.watchFPS();
+    //
+    // Called while already counting, it forgives the time before the call.
+    void watchFPS();
     void enableFPSChecker();
     void ignoreFPS();                 // stop counting
     void disableFPSChecker();
@@ -116,8 +174,43 @@ public:
     void enableDisplayingFPS();
     void hideFPS();
     void disableDisplayingFPS();
-    void initFPS();                   // zero the totals
-    int lastFailedFrames();           // refreshes dropped on the last flip
+    // Zeroes the refreshes requested and dropped: FPSStatus.requested, .failed
+    // and .elapsed. FPSStatus.lastFailedCount, FPSStatus.failedFlips and
+    // lastFailedFrames() keep their values.
+    void initFPS();
+    int lastFailedFrames();           // refreshes dropped on the last judged flip
+
+    // ---- frame records ---------------------------------------------------------
+
+    // The record of the last flip (all zero before the first).
+    const FrameRecord& lastFrame() const;
+
+    // A log of every flip's record, for checking a run afterwards:
+    //
+    //   canvas.startFrameLog();                            // up to 36000 flips
+    //   for (...) { ...; canvas.flip(1); }
+    //   canvas.saveFrameLog("%USER_DOCUMENTS%frames%TIME_.tsv");
+    //   canvas.saveTimingReport("%USER_DOCUMENTS%frames%TIME_.png");
+    //
+    // startFrameLog starts a new log with room for `capacity` flips, reserved
+    // at once so that flipping never allocates; flips beyond it are not kept
+    // (one line on standard error says so). capacity <= 0 throws "ARGUMENT
+    // ERROR". The log outlives stopFrameLog, release and set.
+    void startFrameLog(int capacity = 36000);
+    void stopFrameLog();              // keeps what was logged
+    const std::vector<FrameRecord>& frameLog() const;
+    // Writes the log as tab-separated text with a header line: flip, requested,
+    // target_vblank, vblank, missed, onset_ms, returned_ms, interval_ms (between
+    // this onset and the previous one) and source ("stamp" or "estimate").
+    // Times are Clock::at_msec() of the Clock values. The path may carry tags
+    // (File::decodePath); "FILE ACCESS ERROR" when it cannot be written.
+    void saveFrameLog(const std::string& path) const;
+    // Draws the log as a PNG (path tags as above; the name must end in .png):
+    // the interval between successive onsets for every flip, against lines at
+    // whole refresh periods, each flip that missed refreshes marked red along
+    // the top; and below, a histogram of the intervals (red where it holds a
+    // flip that missed).
+    void saveTimingReport(const std::string& path) const;
 
     // ---- queries ---------------------------------------------------------------
 
@@ -252,8 +345,7 @@ private:
     void initializeProperties();
     void resetCounters();
     void setGraphicsState();
-    void waitBeforeSwap() const;
-    void countDroppedRefreshes(int n, int replacedFramePending);
+    void publishFrameCounts();
     void requirePositiveFrameCount(int n) const;
     [[noreturn]] void refuseFractionalFrames() const;
     int arcdegToPixel(double deg, int pixels, double physicalSize) const;
@@ -269,23 +361,15 @@ private:
     int height = 0;
     int colorDepth = 0;
     double refreshRate = 0;
-    Clock lastSwapEnd;
-    Clock lastSwapStart;
-    int pendingFrames = 0;
-    bool checkingFPS = false;
-    bool checkStarted = false;
     bool showingFPS = false;
-    double lastFrameInterval = 0;
+    double lastFrameInterval = 0;  // ms between the returns of the last two flips
     double refreshInterval = 0;
-    int requestedFrames = 0;
-    int failedFrames = 0;
-    int lastFailed = 0;
     Rectangle area;
     Rectangle barRect;
     Color barColor;
     Color barBackColor;
     std::unique_ptr<APICanvasProperties> api;
-    Clock lastSwapReturn;  // as lastSwapEnd, but not restamped by watchFPS
+    std::unique_ptr<FrameTiming> timing;  // the flip rules, the checker and the frame log
 };
 
 // Display-list names of the four filled unit discs, one per oval size class.

@@ -2,6 +2,9 @@
 
 #include "APIInputProperties.h"
 #include "Exception.h"
+#include "InputLog.h"
+
+#include <mutex>
 
 namespace Fovix {
 
@@ -36,5 +39,21 @@ void Input::wait(Keyboard::KeyCode code, Keyboard::KeyState state) {
 }
 
 void Input::refresh() { Keyboard::refresh(); }
+
+bool Input::nextEvent(Event& event) {
+    APIInputProperties::processMessages();
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    return InputLog::next(event);
+}
+
+void Input::flushEvents() {
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    InputLog::flush();
+}
+
+unsigned long Input::lostEvents() {
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    return InputLog::lost();
+}
 
 } // namespace Fovix

@@ -1,6 +1,10 @@
 #ifndef FOVIX_KEYBOARD_H
 #define FOVIX_KEYBOARD_H
 
+#include "Clock.h"
+
+#include <vector>
+
 namespace Fovix {
 
 // The keyboard, polled by key code.
@@ -20,8 +24,23 @@ namespace Fovix {
 // current keyboard map (keypad digits and keypad decimal also on their Num Lock
 // level). A code whose symbol no key carries reads as never pressed: on a US
 // map that is yen, caret, underscore, colon, at, keypad comma and keypad clear.
+// Windows: the same from the keyboard layout; keypad comma, keypad equals and
+// keypad clear have no key there, and keys are read as the keyboard sends
+// them (Raw Input), so they count while another window has the focus.
 // A query is a table look-up under the input lock: it never allocates and never
 // waits on the listener longer than one sample takes.
+//
+// Reaction times: every push and release is also stamped on the framework's
+// Clock as it is received (see Input for how finely), the clock of frame onsets:
+//
+//   Input::refresh();                                // forget earlier presses
+//   Clock onset = ...;                               // the stimulus frame's onset
+//   while (!Keyboard::get(Keyboard::space, Keyboard::pushed)) Display::flip(1);
+//   double rt = (Keyboard::pushedAt(Keyboard::space) - onset).at_msec();
+//
+//   Keyboard::Response answer;                       // or wait for one of several keys
+//   if (Keyboard::waitAny({Keyboard::F, Keyboard::J}, 2000, answer))
+//       rt = (answer.time - onset).at_msec();        // answer.code is F or J
 class Keyboard {
 public:
     enum KeyCode {
@@ -47,7 +66,9 @@ public:
     // keys down now, and pushed / released set for the keys that changed.
     static void update();
 
-    // Clears the pushed and released flags of every key; pressed stays.
+    // Clears the pushed and released flags of every key; pressed stays. On
+    // Windows it first handles the window messages waiting, so that a key
+    // pressed before the call is not counted after it.
     static void refresh();
 
     // The flag `state` of the key `code`, cleared by the read unless `state`
@@ -64,6 +85,30 @@ public:
 
     // True when no key at all was down at the latest sample.
     static bool allReleased();
+
+    // When the key last went down (pushedAt) or up (releasedAt), on the
+    // framework's Clock; Clock(0) when it has not since the program started.
+    // Reads only: no flag is cleared. Throws "ARGUMENT ERROR" for a code out
+    // of range.
+    static Clock pushedAt(KeyCode code);
+    static Clock releasedAt(KeyCode code);
+
+    // The key that ended waitAny, and when it went down.
+    struct Response {
+        KeyCode code;
+        Clock time;
+    };
+    // Waits until one of `codes` is pushed, at most `timeout_ms` milliseconds
+    // (infinity: no limit; 0: only looks). Then consumes that key's pushed
+    // flag, puts the key and the time of its push into `response` and answers
+    // true; on time-out answers false and leaves `response` alone. As with
+    // wait, a push not read yet ends the wait at once (the earliest, when
+    // several keys have one): call Input::refresh() first to forget them.
+    // Codes no key of the keyboard map carries are ignored.
+    // Throws "API ERROR" when there is no keyboard (no X display), and
+    // "ARGUMENT ERROR" for an empty set, a code out of range, a set of which no
+    // key carries any code, or a time-out that is negative or not a number.
+    static bool waitAny(const std::vector<KeyCode>& codes, double timeout_ms, Response& response);
 };
 
 } // namespace Fovix

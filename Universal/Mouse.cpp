@@ -4,6 +4,7 @@
 #include "APIMouseProperties.h"
 #include "Color.h"
 #include "Exception.h"
+#include "InputLog.h"
 #include "Rectangle.h"
 
 #include <cmath>
@@ -76,7 +77,10 @@ void Mouse::initialize() {
     show_local_pointer_ = false;
 }
 
-void Mouse::update() { APIMouseProperties::update(true); }
+void Mouse::update() {
+    APIInputProperties::processMessages();
+    APIMouseProperties::update(true);
+}
 
 void Mouse::refresh() { APIMouseProperties::refresh(); }
 
@@ -84,6 +88,18 @@ bool Mouse::get(ButtonCode button, ButtonState state) {
     checkButton(button);
     checkButtonState(state);
     return APIMouseProperties::get(button, state);
+}
+
+Clock Mouse::pushedAt(ButtonCode button) {
+    checkButton(button);
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    return InputLog::buttonTime(button, true);
+}
+
+Clock Mouse::releasedAt(ButtonCode button) {
+    checkButton(button);
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    return InputLog::buttonTime(button, false);
 }
 
 void Mouse::show() { show_local_pointer_ = true; }

@@ -1,6 +1,7 @@
 #ifndef FOVIX_MOUSE_H
 #define FOVIX_MOUSE_H
 
+#include "Clock.h"
 #include "Point.h"
 
 #include <atomic>
@@ -16,13 +17,18 @@ class APIMouseProperties;
 //   Mouse::position = Point(100, 200);       // moves the system pointer
 //   if (Mouse::get(Mouse::left, Mouse::pushed)) ...
 //   Mouse::show();                           // the canvas draws a cross on every flip
+//   Clock t = Mouse::pushedAt(Mouse::left);  // when the left button last went down
 //
 // Buttons 1, 3 and 2 of the pointer are left, right and middle. The flags mean
 // what they mean for keys (see Keyboard), except that every query clears the
 // flag it reads, pressed included; the next sample sets pressed again while the
 // button is still down (without a new push).
+// Every push and release is stamped on the framework's Clock as it is received
+// and queued with the key events (see Input::nextEvent).
 // Positions are in pixels of the main display, (0, 0) at its top-left corner,
-// which are canvas pixels too since the canvas covers that display.
+// which are canvas pixels too since the canvas covers that display. Beside a
+// second monitor a position may lie outside 0..width-1 (the pointer is on the
+// other monitor); on Linux a moved pointer is kept on the main display.
 class Mouse {
 public:
     enum ButtonCode { left = 0, right = 1, middle = 2 };
@@ -65,13 +71,20 @@ public:
     // Clears the twelve button flags and hides the software pointer.
     static void initialize();
     // Takes one sample of buttons and pointer, then copies the pointer position
-    // into Mouse::x and Mouse::y.
+    // into Mouse::x and Mouse::y. On Windows it first handles the window
+    // messages waiting, which carry the button changes.
     static void update();
     // Clears the twelve button flags.
     static void refresh();
     // The flag `state` of `button`, cleared by the read (pressed too). Throws
     // "ARGUMENT ERROR" for a button or state out of range.
     static bool get(ButtonCode button, ButtonState state);
+
+    // When the button last went down (pushedAt) or up (releasedAt), on the
+    // framework's Clock; Clock(0) when it has not since the program started.
+    // Reads only. Throws "ARGUMENT ERROR" for a button out of range.
+    static Clock pushedAt(ButtonCode button);
+    static Clock releasedAt(ButtonCode button);
 
     // Whether the canvas draws the software pointer on every flip.
     static void show();

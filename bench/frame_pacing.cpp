@@ -14,21 +14,27 @@
 // skipped; and, apart from those, intervals off by more than 5 ms (machine
 // stalls). The baseline, measured in the same run on the same server, is the
 // plain loop: clear, glFinish, swap, then wait for the next Present vblank event.
+//
+// Then the frame records: the onsets (lastFrame().onset) against the server's
+// own time stamps of those vblanks, with, as baseline, the times flip returned
+// (what a program that times its flips itself gets); and a second run of N
+// frames with a 40 ms stall before every 50th, whose dropped refreshes the
+// canvas counts against the vblanks the server skipped.
 #include <fovix.h>
 
 #include "../tests/support/DisplayProbe.h"
 
 #include <GL/glx.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,73 +60,12 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Hz from a mode's timings; a mode without them (as Xvfb's) counts as 60 Hz.
-double rateOf(const XRRModeInfo& mode) {
-    if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
-        return 60.0;
-    return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * mode.vTotal);
-}
-
-struct ScreenResourcesDeleter {
-    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
-};
-struct OutputInfoDeleter {
-    void operator()(XRROutputInfo* info) const { XRRFreeOutputInfo(info); }
-};
-struct DisplayCloser {
-    void operator()(::Display* display) const { XCloseDisplay(display); }
-};
-
-// Gives the first connected output a WxH mode at `rate` Hz where it has none.
-// Xvfb ticks Present at any rate (-fakescreenfps) but its only mode carries no
-// timings, so a run at 120 Hz adds a mode whose timings make exactly 120 Hz and
-// lets the canvas switch to it.
-void offerMode(int width, int height, double rate) {
-    std::unique_ptr<::Display, DisplayCloser> x(XOpenDisplay(nullptr));
-    if (!x)
-        return;
-    const Window root = DefaultRootWindow(x.get());
-    std::unique_ptr<XRRScreenResources, ScreenResourcesDeleter> resources(
-        XRRGetScreenResourcesCurrent(x.get(), root));
-    if (!resources)
-        return;
-    for (int i = 0; i < resources->noutput; ++i) {
-        std::unique_ptr<XRROutputInfo, OutputInfoDeleter> output(
-            XRRGetOutputInfo(x.get(), resources.get(), resources->outputs[i]));
-        if (!output || output->connection != RR_Connected)
-            continue;
-        for (int m = 0; m < output->nmode; ++m)
-            for (int k = 0; k < resources->nmode; ++k) {
-                const XRRModeInfo& mode = resources->modes[k];
-                if (mode.id == output->modes[m] && static_cast<int>(mode.width) == width &&
-                    static_cast<int>(mode.height) == height && std::lround(rateOf(mode)) == std::lround(rate))
-                    return;
-            }
-        std::string name = std::to_string(width) + "x" + std::to_string(height) + "_" +
-                           std::to_string(std::lround(rate));
-        XRRModeInfo mode{};
-        mode.width = static_cast<unsigned>(width);
-        mode.height = static_cast<unsigned>(height);
-        mode.hSyncStart = mode.width + 48;
-        mode.hSyncEnd = mode.width + 80;
-        mode.hTotal = mode.width + 160;
-        mode.vSyncStart = mode.height + 3;
-        mode.vSyncEnd = mode.height + 7;
-        mode.vTotal = mode.height + 45;
-        mode.dotClock = static_cast<unsigned long>(std::lround(rate * mode.hTotal * mode.vTotal));
-        mode.name = &name[0];
-        mode.nameLength = static_cast<unsigned>(name.size());
-        const RRMode id = XRRCreateMode(x.get(), root, &mode);
-        XRRAddOutputMode(x.get(), resources->outputs[i], id);
-        XSync(x.get(), False);
-        return;
-    }
-}
-
 struct Run {
     std::vector<double> intervals;  // ms between swap ends
     long skipped = 0;               // vblanks skipped by the server's counter
     int counted = -1;               // dropped refreshes the canvas counted (-1: none)
+    std::vector<double> onsetErrors;   // us, |onset - the server's UST of its vblank|
+    std::vector<double> returnErrors;  // us, |flip return - the same UST|
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -156,39 +101,56 @@ Run measure(int n, FovixTest::DisplayProbe& probe, const std::function<void()>& 
     for (int i = 0; i < 5; ++i)
         frame();
     Fovix::Clock last;
-    std::uint64_t lastMsc = probe.currentMsc();
+    const std::uint64_t firstMsc = probe.currentMsc();
+    std::uint64_t lastMsc = firstMsc;
     for (int i = 0; i < n; ++i) {
         frame();
         const Fovix::Clock now;
-        const std::uint64_t msc = probe.currentMsc();
+        lastMsc = probe.currentMsc();
         run.intervals.push_back((now - last).at_msec());
-        run.skipped += std::max<long>(0, static_cast<long>(msc - lastMsc) - 1);
         last = now;
-        lastMsc = msc;
     }
+    // Over the whole run: a reading that comes a vblank late after one frame
+    // (the machine stalled) would otherwise be counted at that frame and again
+    // at the next.
+    run.skipped = static_cast<long>(lastMsc - firstMsc) - n;
     return run;
 }
 
-Run measureCanvas(const Options& o, FovixTest::DisplayProbe& probe, double& period) {
+// The frame log's onsets and return times against the server's stamps.
+void compareOnsets(Run& run, const std::vector<Fovix::Canvas::FrameRecord>& frames,
+                   FovixTest::DisplayProbe& probe) {
+    const auto& stamps = probe.vblankStamps();
+    for (const Fovix::Canvas::FrameRecord& frame : frames) {
+        const auto stamp = stamps.find(frame.vblank);
+        if (stamp == stamps.end())
+            continue;
+        const double ust = static_cast<double>(stamp->second);
+        run.onsetErrors.push_back(std::fabs(static_cast<double>(frame.onset.ticks) / 1e3 - ust));
+        run.returnErrors.push_back(std::fabs(static_cast<double>(frame.returned.ticks) / 1e3 - ust));
+    }
+}
+
+Run measureCanvas(Fovix::Canvas& canvas, int frames, FovixTest::DisplayProbe& probe, double stallMs) {
     using Fovix::Canvas;
-    Canvas canvas;
-    if (o.rate > 0)
-        canvas.set(o.width, o.height, 32, o.rate, Canvas::FULLSCREEN);
-    else
-        canvas.set(Canvas::FULLSCREEN);
-    period = 1000.0 / canvas.getRefreshRate();
-    std::printf("canvas    %dx%d at %.4f Hz, %d frames of flip(1), thread priority %s\n", canvas.getWidth(),
-                canvas.getHeight(), canvas.getRefreshRate(), o.frames, o.highPriority ? "HIGH" : "NORMAL");
-    bool started = false;
-    Run run = measure(o.frames, probe, [&] {
+    int flips = 0;
+    const std::uint64_t now = probe.currentMsc();
+    probe.askVblankStamps(now + 2, now + 2 + 3 * static_cast<std::uint64_t>(frames));
+    canvas.startFrameLog(frames + 5);
+    // The warm-up's fourth flip starts the count, its fifth zeroes it: every measured flip is judged.
+    Run run = measure(frames, probe, [&] {
         canvas.clear(Fovix::Color(0.5), Canvas::BACK);
+        if (++flips % 50 == 0 && stallMs > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(stallMs));
         canvas.flip(1);
-        if (!started) {
-            started = true;
+        if (flips == 4)
             canvas.watchFPS();
-        }
+        if (flips == 5)
+            canvas.initFPS();
     });
     run.counted = canvas.FPSStatus.failed;
+    canvas.ignoreFPS();
+    compareOnsets(run, canvas.frameLog(), probe);
     return run;
 }
 
@@ -239,18 +201,40 @@ int main(int argc, char** argv) {
     if (options.highPriority)
         Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);
     try {
-        if (options.rate > 0)
-            offerMode(options.width, options.height, options.rate);
         FovixTest::DisplayProbe probe;
+        if (options.rate > 0)
+            probe.offerMode(options.width, options.height, options.rate);
+        Run canvasRun, stallRun;
         double period = 0;
-        const Run canvas = measureCanvas(options, probe, period);
+        {
+            using Fovix::Canvas;
+            Canvas canvas;
+            if (options.rate > 0)
+                canvas.set(options.width, options.height, 32, options.rate, Canvas::FULLSCREEN);
+            else
+                canvas.set(Canvas::FULLSCREEN);
+            period = 1000.0 / canvas.getRefreshRate();
+            std::printf("canvas    %dx%d at %.4f Hz, %d frames of flip(1), thread priority %s\n", canvas.getWidth(),
+                        canvas.getHeight(), canvas.getRefreshRate(), options.frames,
+                        options.highPriority ? "HIGH" : "NORMAL");
+            canvasRun = measureCanvas(canvas, options.frames, probe, 0);
+            stallRun = measureCanvas(canvas, options.frames, probe, 40);
+        }
         const Run baseline = measureBaseline(options.frames, probe);
-        report("canvas", canvas, period);
+        report("canvas", canvasRun, period);
         report("baseline", baseline, period);
-        const double canvasP99 = percentile(timingErrors(canvas, period), 0.99);
+        const double canvasP99 = percentile(timingErrors(canvasRun, period), 0.99);
         const double baselineP99 = percentile(timingErrors(baseline, period), 0.99);
         std::printf("ratio     p99 |interval-period| canvas/baseline %.2f\n",
                     baselineP99 > 0 ? canvasP99 / baselineP99 : 0.0);
+        if (!canvasRun.onsetErrors.empty())
+            std::printf("onsets    vs server UST us: median %.1f p99 %.1f | flip returns vs server UST us: median %.1f "
+                        "p99 %.1f | frames %zu\n",
+                        percentile(canvasRun.onsetErrors, 0.5), percentile(canvasRun.onsetErrors, 0.99),
+                        percentile(canvasRun.returnErrors, 0.5), percentile(canvasRun.returnErrors, 0.99),
+                        canvasRun.onsetErrors.size());
+        std::printf("stalls    40 ms before every 50th of %d flips: drops counted %d | vblanks skipped %ld\n",
+                    options.frames, stallRun.counted, stallRun.skipped);
     } catch (const Fovix::Exception& e) {
         std::printf("%s\n", e.to_s().c_str());
         return 1;

@@ -1,7 +1,7 @@
 // How soon a key press reaches Input::get, what a query costs, and what the
 // listener costs when nothing happens. Needs an X server with XTest:
 //
-//   tests/support/xserver-run xvfb -- build/bench/input_latency [--presses N] [--idle S]
+//   tests/support/xserver-run xvfb -- build/bench/input_latency [--presses N] [--idle S] [--flip-presses M]
 //
 // 1. Latency: a press injected with XTest, then Input::get(A, pushed) polled
 //    until it answers true; median and p99 over N presses (default 1000).
@@ -12,6 +12,12 @@
 //    the main thread sleeps, in percent of one core.
 // 3. Query cost (Google Benchmark): Input::get against a bare lock and unlock
 //    of an uncontended mutex.
+// 4. Reaction time while presenting frames: a program flips a canvas with
+//    flip(1) and looks once per flip; another thread presses a key at a known
+//    Clock time, every 30 to 70 ms (M presses, default 200). Ours: the event's
+//    stamp minus the press's time (stamp error). Baseline, the same presses in
+//    the same run: the Clock when Input::get(A, pushed) answered true minus the
+//    press's time (the reaction time the flag alone gives).
 #include <fovix.h>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
@@ -125,6 +132,61 @@ Summary keymapPollingLatency(Injector& injector, int presses) {
     return summarize(samples);
 }
 
+struct FlipReaction {
+    Summary stampError;    // ms
+    Summary flagReaction;  // ms
+    int presses;
+};
+
+// Presses A `presses` times on a connection of its own, 30 to 70 ms apart,
+// while the calling thread flips frames and looks once per flip.
+FlipReaction reactionWhileFlipping(int presses) {
+    Canvas canvas(Canvas::FULLSCREEN);
+    std::vector<Fovix::Clock> sent;
+    sent.reserve(presses);
+    std::atomic<bool> done{false};
+    Input::refresh();
+    Input::flushEvents();
+    std::thread presser([&] {
+        Injector hands;
+        hands.keycode();  // the keyboard map is fetched now, not at the first press
+        for (int i = 0; i < presses; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30 + (i * 7919) % 41));
+            sent.push_back(Fovix::Clock());
+            hands.send(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            hands.send(false);
+        }
+        hands.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        done = true;
+    });
+    std::vector<Fovix::Clock> stamps, flagSeen;
+    for (int frame = 0; !done; ++frame) {
+        canvas.clear(frame % 2 ? Color::white : Color::black, Canvas::BACK);
+        canvas.flip(1);
+        if (Input::get(Keyboard::A, Keyboard::pushed))
+            flagSeen.push_back(Fovix::Clock());
+        Input::Event event;
+        while (Input::nextEvent(event))
+            if (event.device == Input::Event::keyboard && event.code == Keyboard::A && event.down)
+                stamps.push_back(event.time);
+    }
+    presser.join();
+    std::vector<double> stampErrors, flagReactions;
+    const size_t n = std::min({sent.size(), stamps.size(), flagSeen.size()});
+    for (size_t i = 0; i < n; ++i) {
+        stampErrors.push_back((stamps[i] - sent[i]).at_msec());
+        flagReactions.push_back((flagSeen[i] - sent[i]).at_msec());
+    }
+    if (n == 0 || stamps.size() != sent.size() || flagSeen.size() != sent.size())
+        std::fprintf(stderr, "input_latency: %zu presses, %zu stamped, %zu seen by the flag\n", sent.size(),
+                     stamps.size(), flagSeen.size());
+    if (n == 0)
+        return {{0, 0, 0}, {0, 0, 0}, 0};
+    return {summarize(stampErrors), summarize(flagReactions), static_cast<int>(n)};
+}
+
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -171,9 +233,9 @@ int option(int& argc, char** argv, const char* name, int fallback) {
 int main(int argc, char** argv) {
     const int presses = option(argc, argv, "--presses", 1000);
     const int idleSeconds = option(argc, argv, "--idle", 10);
+    const int flipPresses = option(argc, argv, "--flip-presses", 200);
 
-    Input::initialize();
-    Input::startListener();
+    Fovix::initialize();  // the input listener, and what a canvas needs
     Injector injector;
     if (!Input::runningInputListner || !injector.ready()) {
         std::fprintf(stderr, "input_latency: needs an X server (DISPLAY) with XInput2 and XTest\n");
@@ -196,6 +258,12 @@ int main(int argc, char** argv) {
                 polling.median, polling.p99, polling.max);
     std::printf("ratio listener / baseline: median %.2f, p99 %.2f\n", listener.median / polling.median,
                 listener.p99 / polling.p99);
+
+    const FlipReaction flipping = reactionWhileFlipping(flipPresses);
+    std::printf("stamp error while flipping, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                flipping.presses, flipping.stampError.median, flipping.stampError.p99, flipping.stampError.max);
+    std::printf("flag-polling reaction, the same presses, once per flip(1):  median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                flipping.flagReaction.median, flipping.flagReaction.p99, flipping.flagReaction.max);
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = SteadyClock::now();

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "GammaRamp.h"
 #include "ScreenSize.h"
+#include "PresentEvents.h"
 #include "VblankClock.h"
 #include "WindowManager.h"
 #include "Xwayland.h"
@@ -144,7 +145,14 @@ struct APICanvasProperties::Session {
     int colorDepth = 0;
     Window window = 0;
     GLXContext context = nullptr;
+    std::unique_ptr<PresentEvents> presentEvents;
     std::unique_ptr<VblankClock> vblanks;  // null where swaps wait for the retrace
+    // Swaps locked to the retrace: whether their completions arrive, and the
+    // last frame's vblank and time.
+    bool swapsCounted = false;
+    bool hasShown = false;
+    std::uint64_t lastShown = 0;
+    double lastOnset = 0;
     std::unique_ptr<DisplayGuardian> guardian;
 
     int gammaSize = 0;
@@ -174,7 +182,10 @@ struct APICanvasProperties::Session {
     void createContext();
     void startRetracePacing();
     bool lockSwapsToRetrace() const;
-    void swap();
+    bool checkSwapLock(bool& withEvents);
+    bool awaitCompletion(PresentEvents::Completion& latest, double deadline);
+    SwapStamp swap(std::uint64_t target);
+    SwapStamp lockedSwap(std::uint64_t target);
 };
 
 void APICanvasProperties::Session::openDisplay() {
@@ -511,23 +522,126 @@ bool APICanvasProperties::Session::lockSwapsToRetrace() const {
     return false;
 }
 
+namespace {
+
+// How long a swap's completion, or a notification of a vblank, is waited for
+// beyond its time.
+constexpr double event_slack = 50e6;  // ns
+
+} // namespace
+
 void APICanvasProperties::Session::startRetracePacing() {
-    if (lockSwapsToRetrace())
-        return;
-    vblanks = std::make_unique<VblankClock>(XGetXCBConnection(display), static_cast<xcb_window_t>(window),
-                                            1e9 / refreshRate);
+    presentEvents = std::make_unique<PresentEvents>(XGetXCBConnection(display), static_cast<xcb_window_t>(window));
+    onGiveBack([this] { presentEvents.reset(); });
+    if (lockSwapsToRetrace()) {
+        bool withEvents = false;
+        if (checkSwapLock(withEvents)) {
+            swapsCounted = withEvents;
+            if (!withEvents)
+                timingNotice("this driver sends no swap completion events: frame onsets and dropped refreshes "
+                             "are estimated from time.");
+            return;
+        }
+        timingNotice("swaps do not wait for the retrace although swap control was asked for (a driver setting "
+                     "such as vblank_mode=0): flips are paced on the X server's vblank clock.");
+    }
+    vblanks = std::make_unique<VblankClock>(*presentEvents, 1e9 / refreshRate);
     onGiveBack([this] { vblanks.reset(); });
+    if (!vblanks->followsPresent())
+        timingNotice("the X server gives no vblank counts (no Present extension): flips are paced on the "
+                     "refresh period from take-over; counts and onsets are estimates.");
 }
 
-void APICanvasProperties::Session::swap() {
-    if (vblanks) {
-        vblanks->waitToSwap();
+// A few cleared frames swapped back to back: with swaps locked to the retrace
+// each takes a refresh, and each completion event a new vblank.
+bool APICanvasProperties::Session::checkSwapLock(bool& withEvents) {
+    constexpr int swaps = 6;
+    double intervals[swaps - 1];
+    std::int64_t steps[swaps - 1];
+    const double period = 1e9 / refreshRate;
+    withEvents = presentEvents->active();
+    double last = 0;
+    std::uint64_t lastMsc = 0;
+    glClearColor(0, 0, 0, 1);
+    for (int i = 0; i < swaps; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT);
         glXSwapBuffers(display, window);
-        vblanks->swapped();
-    } else {
-        glXSwapBuffers(display, window);
-        glFinish();  // returns once the swap has happened at the retrace
+        glFinish();
+        const double now = monotonicNow();
+        PresentEvents::Completion completion;
+        if (withEvents)
+            withEvents = awaitCompletion(completion, now + 2 * period + event_slack);
+        if (i > 0) {
+            intervals[i - 1] = (now - last) / 1e6;
+            steps[i - 1] = static_cast<std::int64_t>(completion.msc - lastMsc);
+        }
+        last = now;
+        lastMsc = completion.msc;
     }
+    return swapsWaitForRetrace(intervals, withEvents ? steps : nullptr, swaps - 1, period / 1e6);
+}
+
+// The latest completion of a swap presented to the window.
+bool APICanvasProperties::Session::awaitCompletion(PresentEvents::Completion& latest, double deadline) {
+    for (;;) {
+        presentEvents->read();
+        bool taken = false;
+        PresentEvents::Completion completion;
+        while (presentEvents->takeCompletion(completion)) {
+            latest = completion;
+            taken = true;
+        }
+        if (taken)
+            return true;
+        if (!presentEvents->wait(deadline))
+            return false;
+    }
+}
+
+SwapStamp APICanvasProperties::Session::swap(std::uint64_t target) {
+    if (!vblanks)
+        return lockedSwap(target);
+    vblanks->waitToSwap(target);
+    glXSwapBuffers(display, window);
+    return vblanks->swapped();
+}
+
+// A locked swap takes effect at the vblank after the last one the driver saw
+// complete, so a frame due later is swapped once the vblank before its own
+// has passed (a wait bounded by the time that vblank is due, should the
+// counter have jumped).
+SwapStamp APICanvasProperties::Session::lockedSwap(std::uint64_t target) {
+    const double period = 1e9 / refreshRate;
+    if (swapsCounted && hasShown && target > lastShown + 1) {
+        presentEvents->request(target - 1, false);
+        presentEvents->flush();
+        const double deadline = lastOnset + static_cast<double>(target - 1 - lastShown) * period + event_slack;
+        for (const PresentEvents::Vblank* gate = presentEvents->find(target - 1); gate && !gate->arrived;)
+            if (!presentEvents->wait(deadline))
+                break;
+    }
+    glXSwapBuffers(display, window);
+    glFinish();  // returns once the swap has happened at the retrace
+    const double now = monotonicNow();
+    SwapStamp stamp;
+    if (!swapsCounted)
+        return stamp;
+    PresentEvents::Completion completion;
+    stamp.counted = true;
+    if (awaitCompletion(completion, now + 2 * period + event_slack)) {
+        stamp.vblank = completion.msc;
+        stamp.stamped = true;
+        lastOnset = completion.time;
+    } else {
+        // The completion did not come: counted by the time since the last one.
+        const double passed = hasShown ? std::max(1.0, std::round((now - lastOnset) / period)) : 1;
+        stamp.vblank = lastShown + static_cast<std::uint64_t>(passed);
+        lastOnset = now;
+    }
+    stamp.onset = Clock(static_cast<unsigned long long>(std::llround(lastOnset)));
+    hasShown = true;
+    lastShown = stamp.vblank;
+    return stamp;
 }
 
 // ---- APICanvasProperties ------------------------------------------------------------
@@ -585,12 +699,23 @@ void APICanvasProperties::flip() {
     if (!active)
         return;
     makeCurrent();
-    session->swap();
+    session->swap(0);
 }
 
 void APICanvasProperties::makeCurrent() {
     if (active && glXGetCurrentContext() != session->context)
         glXMakeCurrent(session->display, session->window, session->context);
+}
+
+bool APICanvasProperties::countsVblanks() const {
+    return active && (session->vblanks || session->swapsCounted);
+}
+
+SwapStamp APICanvasProperties::swap(std::uint64_t target) {
+    if (!active)
+        return SwapStamp();
+    makeCurrent();
+    return session->swap(target);
 }
 
 void APICanvasProperties::saveGammaValue() {

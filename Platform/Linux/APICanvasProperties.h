@@ -1,6 +1,9 @@
 #ifndef FOVIX_API_CANVAS_PROPERTIES_H
 #define FOVIX_API_CANVAS_PROPERTIES_H
 
+#include "FrameTiming.h"
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,9 +21,14 @@ namespace Fovix {
 // Xwayland.h) gamma ramps are refused and only the current mode is offered.
 //
 // Refresh: swaps are locked to the retrace through swap control where the GLX
-// extension string offers it. Otherwise flip() waits for the next vertical
-// blank itself, on a grid anchored to the Present extension's MSC/UST stamps
-// (or, without Present, to the take-over time).
+// extension string offers it, and each swap's vblank count and time come from
+// its Present completion event (a selection of our own on the window). A few
+// swaps at take-over check the lock: a driver that ignores the swap interval
+// (vblank_mode=0) is paced as below, and one that sends no completion events
+// leaves counting to time; one line on standard error says either. Without
+// swap control, swap() waits for the vertical blank itself (VblankClock), on
+// the Present extension's vblank notifications (or, without Present, on a grid
+// started at take-over).
 //
 // The screen saver and DPMS are suspended while the canvas is taken. A mode
 // larger than the screen grows the screen first.
@@ -49,6 +57,13 @@ public:
 
     // Swaps the buffers at the next vertical blank.
     void flip();
+    // Whether swap() reports vblank counts; false where swaps are locked to
+    // the retrace but the driver sends no completion events.
+    bool countsVblanks() const;
+    // Swaps the buffers at vblank `target` (0: the next one) or, when the frame
+    // comes too late for it, at the first later one it makes; returns once the
+    // frame is on screen, with the vblank's count and time.
+    SwapStamp swap(std::uint64_t target);
 
     // Makes this canvas's GL context current on the calling thread, unless it
     // is already: with several canvases, each draws into its own. Cheap.

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <atomic>
 #include <cerrno>
@@ -110,6 +111,22 @@ bool selectRawEvents(::Display* display, int& opcode) {
     return true;
 }
 
+// Asks for RandR's notices of a changed screen layout, which moves the main
+// display's origin; answers their first event number, or -1 without RandR.
+int selectLayoutChanges(::Display* display) {
+    int opcode = 0, eventBase = 0, errorBase = 0;
+    if (!XQueryExtension(display, RANDR_NAME, &opcode, &eventBase, &errorBase) ||
+        !XRRQueryExtension(display, &eventBase, &errorBase))
+        return -1;
+    XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+    return eventBase;
+}
+
+bool isLayoutChange(const XEvent& event, int randrEvents) {
+    return randrEvents >= 0 &&
+           (event.type == randrEvents + RRScreenChangeNotify || event.type == randrEvents + RRNotify);
+}
+
 // The listener thread, stopped and joined by its destructor at program end.
 class ListenerThread {
 public:
@@ -142,6 +159,8 @@ private:
     // Listener-thread state.
     int opcode_ = 0;
     bool rawEvents_ = false;
+    int randrEvents_ = -1;
+    MainDisplayArea area_ = {};  // pointer positions are relative to it
     unsigned long keysFrom_ = 0;     // key events older than the start keymap are in it
     unsigned long pointerFrom_ = 0;  // likewise button and motion events and the start pointer
     bool pointerMoved_ = false;
@@ -210,8 +229,10 @@ void ListenerThread::run() {
     guardAgainstLoss(display, &lost_);
 
     rawEvents_ = selectRawEvents(display, opcode_);
+    randrEvents_ = selectLayoutChanges(display);
+    area_ = mainDisplayArea(display);
     pointerFrom_ = NextRequest(display);
-    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display);
+    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display, area_);
     keysFrom_ = NextRequest(display);
     const APIKeyboardProperties::KeySet keys = APIKeyboardProperties::keysDownOn(display);
     APIMouseProperties::startFrom(pointer);
@@ -259,6 +280,7 @@ void ListenerThread::listen(::Display* display) {
 }
 
 bool ListenerThread::takeEvents(::Display* display) {
+    bool layoutChanged = false;
     do {
         while (!lost_ && XPending(display) > 0) {
             XEvent event;
@@ -268,7 +290,14 @@ bool ListenerThread::takeEvents(::Display* display) {
                 XGetEventData(display, &cookie)) {
                 takeRawEvent(cookie);
                 XFreeEventData(display, &cookie);
+            } else if (isLayoutChange(event, randrEvents_)) {
+                layoutChanged = true;
             }
+        }
+        if (!lost_ && layoutChanged) {
+            area_ = mainDisplayArea(display);
+            layoutChanged = false;
+            pointerMoved_ = true;  // the same root position is another display position now
         }
         if (!lost_ && pointerMoved_)
             readPointer(display);
@@ -278,13 +307,14 @@ bool ListenerThread::takeEvents(::Display* display) {
 
 void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
     const XIRawEvent& raw = *static_cast<const XIRawEvent*>(cookie.data);
+    const InputLog::Stamp stamp = {Clock(), static_cast<std::uint32_t>(raw.time)};
     const bool down = cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawButtonPress;
     switch (cookie.evtype) {
     case XI_RawKeyPress:
     case XI_RawKeyRelease:
         if (cookie.serial < keysFrom_)
             return;
-        APIKeyboardProperties::follow(raw.detail, down);
+        APIKeyboardProperties::follow(raw.detail, down, stamp);
         settlePending_ = true;
         return;
     case XI_RawButtonPress:
@@ -292,7 +322,7 @@ void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
         const int button = buttonOf(raw.detail);
         if (cookie.serial < pointerFrom_ || button < 0)
             return;
-        APIMouseProperties::followButton(static_cast<Mouse::ButtonCode>(button), down);
+        APIMouseProperties::followButton(static_cast<Mouse::ButtonCode>(button), down, stamp);
         settlePending_ = true;
         return;
     }
@@ -308,7 +338,7 @@ void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
 void ListenerThread::readPointer(::Display* display) {
     // A position read before the program moved the pointer is dropped and read again.
     const unsigned moves = APIMouseProperties::moveCount();
-    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display);
+    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display, area_);
     if (lost_)
         return;
     pointerMoved_ = !APIMouseProperties::followPointer(pointer.position.x, pointer.position.y, moves);
@@ -317,12 +347,13 @@ void ListenerThread::readPointer(::Display* display) {
 
 void ListenerThread::pollDevices(::Display* display) {
     const unsigned moves = APIMouseProperties::moveCount();
-    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display);
+    const APIMouseProperties::Reading pointer = APIMouseProperties::pointerOn(display, area_);
     const APIKeyboardProperties::KeySet keys = APIKeyboardProperties::keysDownOn(display);
     if (lost_)
         return;
-    APIKeyboardProperties::followAll(keys);
-    APIMouseProperties::followAll(pointer, moves);
+    const InputLog::Stamp read = {Clock(), 0};
+    APIKeyboardProperties::followAll(keys, read);
+    APIMouseProperties::followAll(pointer, moves, read);
 }
 
 } // namespace
@@ -348,6 +379,8 @@ _XDisplay* APIInputProperties::connection() {
     }
     return programConnection.get();
 }
+
+void APIInputProperties::processMessages() {}
 
 bool APIInputProperties::startListener() { return inputListnerTask.start(); }
 

@@ -1,7 +1,6 @@
 #include "APIKeyboardProperties.h"
 
 #include "APIInputProperties.h"
-#include "Exception.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -75,50 +74,62 @@ bool APIKeyboardProperties::KeySet::empty() const {
 void APIKeyboardProperties::initialize() { bindKeyCode(); }
 
 void APIKeyboardProperties::bindKeyCode() {
-    std::fill(keybinder, keybinder + Keyboard::keyCodeCount, 0);
+    // Made aside and copied under the lock: the listener reads the binding.
+    unsigned char binding[Keyboard::keyCodeCount] = {};
     ::Display* display = APIInputProperties::connection();
-    if (!display)
-        return;
     int minKeycode = 0;
     int maxKeycode = 0;
-    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
     int perKey = 0;
-    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode),
-                                      maxKeycode - minKeycode + 1, &perKey);
-    if (!map)
-        return;
-    for (int code = 0; code < Keyboard::keyCodeCount; ++code) {
+    if (display)
+        XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    KeySym* map = display ? XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode),
+                                                maxKeycode - minKeycode + 1, &perKey)
+                          : nullptr;
+    for (int code = 0; map && code < Keyboard::keyCodeCount; ++code) {
         const KeySym symbol = keySymbols[code];
         if (symbol == NoSymbol)
             continue;
         const int levels = std::min(onNumLockLevel(symbol) ? 2 : 1, perKey);
-        keybinder[code] = static_cast<unsigned char>(
+        binding[code] = static_cast<unsigned char>(
             keyCarrying(symbol, map, minKeycode, maxKeycode, perKey, levels));
     }
-    XFree(map);
+    if (map)
+        XFree(map);
+    std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    std::copy(binding, binding + Keyboard::keyCodeCount, keybinder);
 }
 
-void APIKeyboardProperties::sampleLocked(const KeySet& now) {
+void APIKeyboardProperties::sampleLocked(const KeySet& now, const InputLog::Stamp& stamp) {
     KeySet& pressedSet = key[Keyboard::pressed];
+    KeySet changed{};
     for (int w = 0; w < 4; ++w) {
         const std::uint64_t before = pressedSet.word[w];
         key[Keyboard::previous].word[w] = before;
         pressedSet.word[w] = now.word[w];
         key[Keyboard::pushed].word[w] |= now.word[w] & ~before;
         key[Keyboard::released].word[w] |= before & ~now.word[w];
+        changed.word[w] = before ^ now.word[w];
+    }
+    if (changed.empty())
+        return;
+    for (int code = 0; code < Keyboard::keyCodeCount; ++code) {
+        const int keycode = keybinder[code];
+        if (keycode != 0 && changed.has(keycode))
+            InputLog::key(static_cast<Keyboard::KeyCode>(code), now.has(keycode), stamp);
     }
 }
 
 void APIKeyboardProperties::update() {
     if (APIInputProperties::listening()) {
         std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-        sampleLocked(keysDown_);
+        sampleLocked(keysDown_, {Clock(), 0});
         return;
     }
     ::Display* display = APIInputProperties::connection();
     const KeySet now = display ? keysDownOn(display) : KeySet{};
+    const InputLog::Stamp read = {Clock(), 0};
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-    sampleLocked(now);
+    sampleLocked(now, read);
 }
 
 APIKeyboardProperties::KeySet APIKeyboardProperties::keysDownOn(_XDisplay* display) {
@@ -153,43 +164,58 @@ bool APIKeyboardProperties::allReleased() {
     return key[Keyboard::pressed].empty();
 }
 
-void APIKeyboardProperties::wait(Keyboard::KeyCode code, bool down) {
-    if (!APIInputProperties::connection())
-        throw Exception(typeid(Keyboard), "API ERROR",
-                        "There is no keyboard to wait on: no X display is open.");
-    const int keycode = keybinder[code];
-    if (keycode == 0)
-        throw Exception(typeid(Keyboard), "ARGUMENT ERROR",
-                        "No key of the current keyboard map carries this key code.");
-    KeySet& flags = key[down ? Keyboard::pushed : Keyboard::released];
+bool APIKeyboardProperties::available() { return APIInputProperties::connection() != nullptr; }
+
+int APIKeyboardProperties::waitAny(const Keyboard::KeyCode* codes, int count, bool down, double timeoutMs,
+                                   Clock& time) {
+    const Keyboard::KeyState edge = down ? Keyboard::pushed : Keyboard::released;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double, std::milli>(std::min(timeoutMs, 1e12)));
     std::unique_lock<std::mutex> lock(APIInputProperties::storeLock);
-    while (!flags.has(keycode)) {
+    for (;;) {
+        int found = -1;
+        for (int i = 0; i < count; ++i) {
+            const int keycode = keybinder[codes[i]];
+            if (keycode != 0 && key[edge].has(keycode) &&
+                (found < 0 || InputLog::keyTime(codes[i], down) < InputLog::keyTime(codes[found], down)))
+                found = i;
+        }
+        if (found >= 0) {
+            key[edge].set(keybinder[codes[found]], false);
+            time = InputLog::keyTime(codes[found], down);
+            return found;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return -1;
         if (APIInputProperties::listening()) {
-            // The time-out only guards against the listener stopping meanwhile.
-            APIInputProperties::storeChanged.wait_for(lock, std::chrono::milliseconds(10));
+            // The 10 ms bound only guards against the listener stopping meanwhile.
+            APIInputProperties::storeChanged.wait_for(
+                lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
         } else {
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(1)));
             update();
             lock.lock();
         }
     }
-    flags.set(keycode, false);
 }
 
-void APIKeyboardProperties::follow(int keycode, bool down) {
+void APIKeyboardProperties::follow(int keycode, bool down, const InputLog::Stamp& stamp) {
     if (!validKeycode(keycode))
         return;
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     keysDown_.set(keycode, down);
-    sampleLocked(keysDown_);
+    sampleLocked(keysDown_, stamp);
     APIInputProperties::storeChanged.notify_all();
 }
 
-void APIKeyboardProperties::followAll(const KeySet& down) {
+void APIKeyboardProperties::followAll(const KeySet& down, const InputLog::Stamp& stamp) {
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     keysDown_ = down;
-    sampleLocked(keysDown_);
+    sampleLocked(keysDown_, stamp);
     APIInputProperties::storeChanged.notify_all();
 }
 

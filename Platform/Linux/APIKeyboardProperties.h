@@ -1,6 +1,7 @@
 #ifndef FOVIX_API_KEYBOARD_PROPERTIES_H
 #define FOVIX_API_KEYBOARD_PROPERTIES_H
 
+#include "InputLog.h"
 #include "Keyboard.h"
 
 #include <cstdint>
@@ -38,29 +39,34 @@ public:
     // One sample: previous = pressed, pressed = the keys down now, then
     // pushed |= pressed & ~previous and released |= previous & ~pressed.
     // The keys down now are those the listener follows while it runs, and a
-    // keymap read (one round trip) otherwise.
+    // keymap read (one round trip) otherwise. Every bound key that changed goes
+    // to the InputLog with the sample's stamp.
     static void update();
     static void refresh();
     // The query: the flag, cleared unless `state` is pressed.
     static bool get(Keyboard::KeyCode code, Keyboard::KeyState state);
     static bool allReleased();
-    // Blocks until the key's pushed (down) or released (!down) flag is set,
-    // then clears it. Throws "API ERROR" without an X display.
-    static void wait(Keyboard::KeyCode code, bool down);
+    // Whether there is a keyboard to wait on (an X display).
+    static bool available();
+    // Waits until the pushed (down) or released (!down) flag of one of the
+    // `count` codes is set, at most `timeoutMs` milliseconds; clears it and
+    // answers its index in `codes` with the time of that change in `time`.
+    // When several are set, the earliest change wins. -1 on time-out.
+    static int waitAny(const Keyboard::KeyCode* codes, int count, bool down, double timeoutMs, Clock& time);
 
     // The keys down now on `display` (one keymap round trip; takes no lock).
     static KeySet keysDownOn(_XDisplay* display);
 
     // For the listener: one key changed; then a sample (one locked step).
-    static void follow(int keycode, bool down);
+    static void follow(int keycode, bool down, const InputLog::Stamp& stamp);
     // For the listener: the whole keyboard as read now; then a sample.
-    static void followAll(const KeySet& down);
+    static void followAll(const KeySet& down, const InputLog::Stamp& stamp);
     // For the listener's start: the keys down now become pressed and previous
     // without any edge, so that a key held before the start is no new push.
     static void startFrom(const KeySet& down);
 
 private:
-    static void sampleLocked(const KeySet& now);
+    static void sampleLocked(const KeySet& now, const InputLog::Stamp& stamp);
     static KeySet keysDown_;  // the keys down now, as the listener follows them
 };
 

@@ -31,10 +31,12 @@ void APIMouseProperties::refresh() {
     std::fill(buttonstate, buttonstate + 12, 0);
 }
 
-void APIMouseProperties::sampleLocked(bool publish) {
+void APIMouseProperties::sampleLocked(bool publish, const InputLog::Stamp& stamp) {
     for (int button = 0; button < 3; ++button) {
         const bool was = sampledDown[button];
         const bool now = buttonsDown_[button];
+        if (now != was)
+            InputLog::button(static_cast<Mouse::ButtonCode>(button), now, stamp);
         buttonstate[flagIndex(button, Mouse::previous)] = was;
         buttonstate[flagIndex(button, Mouse::pressed)] = now;
         if (now && !was)
@@ -54,17 +56,18 @@ void APIMouseProperties::update(bool publish) {
     ::Display* display = APIInputProperties::connection();
     if (APIInputProperties::listening() || !display) {
         std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-        sampleLocked(publish);
+        sampleLocked(publish, {Clock(), 0});
         return;
     }
-    const Reading now = pointerOn(display);
+    const Reading now = pointerOn(display, mainDisplayArea(display));
+    const InputLog::Stamp read = {Clock(), 0};
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     pointer_ = now.position;
     std::copy(now.down, now.down + 3, buttonsDown_);
-    sampleLocked(publish);
+    sampleLocked(publish, read);
 }
 
-APIMouseProperties::Reading APIMouseProperties::pointerOn(_XDisplay* display) {
+APIMouseProperties::Reading APIMouseProperties::pointerOn(_XDisplay* display, const MainDisplayArea& area) {
     Window root = 0;
     Window child = 0;
     int windowX = 0;
@@ -74,7 +77,7 @@ APIMouseProperties::Reading APIMouseProperties::pointerOn(_XDisplay* display) {
     unsigned int mask = 0;
     XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
                   &windowY, &mask);
-    Reading now{{rootX, rootY}, {}};
+    Reading now{{rootX - area.x, rootY - area.y}, {}};
     now.down[Mouse::left] = mask & Button1Mask;
     now.down[Mouse::right] = mask & Button3Mask;
     now.down[Mouse::middle] = mask & Button2Mask;
@@ -91,12 +94,11 @@ void APIMouseProperties::setPosition(int x, int y, bool publish) {
     ::Display* display = APIInputProperties::connection();
     Position moved = {x, y};
     if (display) {
-        // The pointer stays on the screen; clamping here also keeps far values
-        // from wrapping in the protocol's 16-bit coordinates.
-        const int screen = DefaultScreen(display);
-        moved = {std::clamp(x, 0, DisplayWidth(display, screen) - 1),
-                 std::clamp(y, 0, DisplayHeight(display, screen) - 1)};
-        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, moved.x, moved.y);
+        // The pointer stays on the main display; clamping here also keeps far
+        // values from wrapping in the protocol's 16-bit coordinates.
+        const MainDisplayArea area = mainDisplayArea(display);
+        moved = {std::clamp(x, 0, area.width - 1), std::clamp(y, 0, area.height - 1)};
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, area.x + moved.x, area.y + moved.y);
         XSync(display, False);
     }
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
@@ -117,10 +119,10 @@ bool APIMouseProperties::get(Mouse::ButtonCode button, Mouse::ButtonState state)
     return on;
 }
 
-void APIMouseProperties::followButton(Mouse::ButtonCode button, bool down) {
+void APIMouseProperties::followButton(Mouse::ButtonCode button, bool down, const InputLog::Stamp& stamp) {
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     buttonsDown_[button] = down;
-    sampleLocked(true);
+    sampleLocked(true, stamp);
     APIInputProperties::storeChanged.notify_all();
 }
 
@@ -129,23 +131,23 @@ bool APIMouseProperties::followPointer(int x, int y, unsigned moveCount) {
     if (moveCount != moves_)
         return false;
     pointer_ = {x, y};
-    sampleLocked(true);
+    sampleLocked(true, {Clock(), 0});
     APIInputProperties::storeChanged.notify_all();
     return true;
 }
 
-void APIMouseProperties::followAll(const Reading& now, unsigned moveCount) {
+void APIMouseProperties::followAll(const Reading& now, unsigned moveCount, const InputLog::Stamp& stamp) {
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     std::copy(now.down, now.down + 3, buttonsDown_);
     if (moveCount == moves_)
         pointer_ = now.position;
-    sampleLocked(true);
+    sampleLocked(true, stamp);
     APIInputProperties::storeChanged.notify_all();
 }
 
 void APIMouseProperties::settle() {
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-    sampleLocked(true);
+    sampleLocked(true, {Clock(), 0});
 }
 
 void APIMouseProperties::startFrom(const Reading& now) {

@@ -1,6 +1,8 @@
 #ifndef FOVIX_API_MOUSE_PROPERTIES_H
 #define FOVIX_API_MOUSE_PROPERTIES_H
 
+#include "InputLog.h"
+#include "MainDisplay.h"
 #include "Mouse.h"
 
 #include <cstdint>
@@ -10,7 +12,8 @@ struct _XDisplay;
 namespace Fovix {
 
 // The mouse part of the input state store. Buttons 1, 3 and 2 of the X pointer
-// are Mouse::left, right and middle; positions are root-window pixels.
+// are Mouse::left, right and middle; positions are pixels of the main display
+// (root-window pixels less the main display's origin, see MainDisplay.h).
 class APIMouseProperties {
 public:
     struct Position {
@@ -37,22 +40,23 @@ public:
     // the last sample. The state now is the one the listener follows while it
     // runs, and one pointer query (a round trip) otherwise.
     // With `publish` the sampled position goes to Mouse::x and Mouse::y in the
-    // same step (Mouse::update).
+    // same step (Mouse::update). Every button change goes to the InputLog.
     static void update(bool publish = false);
     static void getPosition(int& x, int& y);
-    // Moves the system pointer to (x, y) and waits until the server has moved
-    // it. With `publish`, x and y go to Mouse::x and Mouse::y in the same step
+    // Moves the system pointer to (x, y), kept on the main display, and waits
+    // until the server has moved it. With `publish`, x and y go to Mouse::x and Mouse::y in the same step
     // that records the move, so no sample can put the old position back.
     static void setPosition(int x, int y, bool publish = false);
     // Reads flag button + 3 * state and clears it.
     static bool get(Mouse::ButtonCode button, Mouse::ButtonState state);
 
-    // The pointer and buttons now on `display` (one round trip; takes no lock).
-    static Reading pointerOn(_XDisplay* display);
+    // The pointer, relative to `area`, and buttons now on `display` (one round
+    // trip; takes no lock).
+    static Reading pointerOn(_XDisplay* display, const MainDisplayArea& area);
 
     // The listener's samples publish the position to Mouse::x and Mouse::y.
     // For the listener: one button changed; then a sample (one locked step).
-    static void followButton(Mouse::ButtonCode button, bool down);
+    static void followButton(Mouse::ButtonCode button, bool down, const InputLog::Stamp& stamp);
     // For the listener: the pointer went to (x, y); then a sample. The position
     // is dropped when the program moved the pointer after `moveCount` was read
     // (the read may predate that move); the answer says whether it was kept.
@@ -60,7 +64,7 @@ public:
     // For the listener without raw events: buttons and pointer as read now
     // (the position only when the program has not moved the pointer since
     // `moveCount` was read); then a sample.
-    static void followAll(const Reading& now, unsigned moveCount);
+    static void followAll(const Reading& now, unsigned moveCount, const InputLog::Stamp& stamp);
     // For the listener: settling sample with nothing changed.
     static void settle();
     // For the listener's start: buttons and pointer as read now, no edges.
@@ -69,7 +73,7 @@ public:
     static unsigned moveCount();
 
 private:
-    static void sampleLocked(bool publish);
+    static void sampleLocked(bool publish, const InputLog::Stamp& stamp);
     static bool buttonsDown_[3];   // the buttons down now, as followed
     static Position pointer_;      // the pointer now, as followed
     static unsigned moves_;        // pointer moves made by the program

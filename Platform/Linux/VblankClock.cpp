@@ -1,13 +1,11 @@
 #include "VblankClock.h"
 
+#include "PresentEvents.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
-
-#include <poll.h>
-#include <xcb/present.h>
 
 namespace Fovix {
 
@@ -17,11 +15,6 @@ namespace {
 // late by tens of microseconds, sometimes more.
 constexpr double spin_margin = 400e3;          // ns
 constexpr double first_stamp_timeout = 250e6;  // ns
-// A Present clock this far from the display's own rate (as 60 Hz against a
-// 75 Hz mode) is followed instead, judged over a baseline long enough that a
-// server held up for some milliseconds cannot fake it.
-constexpr double rate_tolerance = 0.1;
-constexpr std::uint64_t rate_baseline = 30;     // vblanks
 // How long a swap needs before its blank: nearly the longest recent swap plus
 // a margin, within these bounds (the upper one in periods: the rest is drawing
 // time). A frame handed over later than that is shown from the next blank.
@@ -32,16 +25,22 @@ constexpr double most_lead = 0.25;
 // where the lead is shorter: a server or a program held up for some
 // milliseconds by the machine then still makes the blank.
 constexpr double early_start = 0.5;
-// A swap that ends this little after its blank has made it: the grid lies at
-// the stamps' median, a little before the server's own vblank, and the frame
-// interval then stays within the canvas's 1 ms tolerance for late swaps.
+// Without Present: a swap that ends this little after its blank has made it
+// (the grid lies a little before the blank).
 constexpr double miss_grace = 0.5e6;            // ns
-
-double monotonicNow() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
-}
+// A notification asked for less than this long before its blank (in periods)
+// may come at once (a fake vblank counts as current from half a period
+// before): it still says that the blank has come, but is no stamp of it.
+constexpr double stamp_ahead = 0.6;
+// After this many periods without a stamp, the grid is checked against a
+// fresh one before a swap.
+constexpr double stale_after = 32;
+// How long past its time on the grid a notification is waited for.
+constexpr double event_slack = 50e6;            // ns
+// After each swap, the notifications of the blanks this far ahead are asked
+// for (at least two), so that a frame drawn late by up to that much still finds
+// its blank asked for in time.
+constexpr double ask_span = 64e6;               // ns
 
 void sleepUntil(double time) {
     timespec until;
@@ -69,124 +68,78 @@ double kthOf(const std::array<double, N>& values, int count, int k) {
 
 } // namespace
 
-VblankClock::VblankClock(xcb_connection_t* connection, xcb_window_t window, double nominalPeriod)
-    : connection(connection), window(window), period(nominalPeriod), lead(least_lead) {
-    anchorTime = monotonicNow();
-    if (startPresent() && !awaitFirstStamp())
-        stopPresent();
+VblankClock::VblankClock(PresentEvents& events, double nominalPeriod)
+    : events(events), grid(nominalPeriod), period(nominalPeriod), lead(least_lead) {
+    grid.start(monotonicNow());
+    present = events.active() && freshStamp(first_stamp_timeout);
 }
 
-VblankClock::~VblankClock() { stopPresent(); }
-
-bool VblankClock::startPresent() {
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_present_id);
-    if (!extension || !extension->present)
-        return false;
-    xcb_present_query_version_reply_t* version = xcb_present_query_version_reply(
-        connection, xcb_present_query_version(connection, XCB_PRESENT_MAJOR_VERSION, XCB_PRESENT_MINOR_VERSION),
-        nullptr);
-    if (!version)
-        return false;
-    std::free(version);
-
-    eventId = xcb_generate_id(connection);
-    special = xcb_register_for_special_xge(connection, &xcb_present_id, eventId, nullptr);
-    xcb_generic_error_t* error = xcb_request_check(
-        connection,
-        xcb_present_select_input_checked(connection, eventId, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY));
-    if (error) {
-        std::free(error);
-        xcb_unregister_for_special_event(connection, special);
-        special = nullptr;
-        return false;
-    }
+// Asks the server for the next vblank and waits for it; true when it came.
+bool VblankClock::freshStamp(double timeout) {
+    events.requestNext();
+    events.flush();
+    const double deadline = monotonicNow() + timeout;
+    while (!events.nextVblank().arrived)
+        if (!events.wait(deadline))
+            return false;
+    takeStamps();
     return true;
 }
 
-void VblankClock::stopPresent() {
-    if (!special)
-        return;
-    xcb_present_select_input(connection, eventId, window, XCB_PRESENT_EVENT_MASK_NO_EVENT);
-    xcb_unregister_for_special_event(connection, special);
-    xcb_flush(connection);
-    special = nullptr;
+void VblankClock::takeStamps() {
+    events.forEachNewStamp([this](std::uint64_t msc, double time) { grid.addStamp(msc, time); });
 }
 
-void VblankClock::requestStamp() {
-    // Completes at the next vblank with its counter and time.
-    xcb_present_notify_msc(connection, window, ++serial, 0, 1, 0);
-    xcb_flush(connection);
+void VblankClock::ask(std::uint64_t msc, double now) {
+    events.request(msc, grid.timeOf(msc) - now >= stamp_ahead * period);
 }
 
-bool VblankClock::awaitFirstStamp() {
-    requestStamp();
-    const double deadline = monotonicNow() + first_stamp_timeout;
-    pollfd connectionReadable = {xcb_get_file_descriptor(connection), POLLIN, 0};
+bool VblankClock::awaitVblank(std::uint64_t msc, double deadline) {
     for (;;) {
-        readStamps();
-        if (anchored)
-            return true;
-        if (monotonicNow() >= deadline || xcb_connection_has_error(connection))
+        const PresentEvents::Vblank* v = events.find(msc);
+        if (!v)
             return false;
-        poll(&connectionReadable, 1, 2);
+        if (v->arrived)
+            return true;
+        if (!events.wait(deadline))
+            return false;
     }
 }
 
-void VblankClock::readStamps() {
-    if (!special)
-        return;
-    while (xcb_generic_event_t* event = xcb_poll_for_special_event(connection, special)) {
-        const auto* notify = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
-        if (notify->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
-            notify->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC) {
-            const double ust = static_cast<double>(notify->ust) * 1000.0;
-            // Servers stamp with CLOCK_MONOTONIC; one that does not is mapped onto it.
-            if (!anchored && std::fabs(ust - monotonicNow()) > 1e9)
-                ustShift = monotonicNow() - ust;
-            addStamp(notify->msc, ust + ustShift);
-        }
-        std::free(event);
+void VblankClock::waitToSwap(std::uint64_t target) {
+    events.read();
+    takeStamps();
+    double now = monotonicNow();
+    if (present && now - grid.lastStampTime() > stale_after * period) {
+        freshStamp(2 * period + event_slack);
+        now = monotonicNow();
     }
-}
-
-void VblankClock::addStamp(std::uint64_t msc, double ust) {
-    if (!anchored || msc < anchorMsc) {
-        anchored = true;
-        anchorMsc = firstMsc = msc;
-        anchorTime = firstUst = ust;
-        residualCount = nextResidual = 0;
-    } else if (!followsPresentRate && msc - firstMsc >= rate_baseline) {
-        const double measured = (ust - firstUst) / static_cast<double>(msc - firstMsc);
-        if (std::fabs(measured - period) > rate_tolerance * period) {
-            followsPresentRate = true;
-            period = measured;
-            anchorMsc = msc;
-            anchorTime = ust;
-            residualCount = nextResidual = 0;
-        }
+    if (grid.jumps() != jumpsAtSwap) {
+        target = 0;
+        hasSwapped = false;
     }
-    residuals[nextResidual] = ust - (anchorTime + static_cast<double>(msc - anchorMsc) * period);
-    nextResidual = (nextResidual + 1) % window_size;
-    residualCount = std::min(residualCount + 1, window_size);
-    phase = kthOf(residuals, residualCount, residualCount / 2);
-}
-
-double VblankClock::vblankTime(std::uint64_t msc) const {
-    return anchorTime + static_cast<double>(static_cast<std::int64_t>(msc - anchorMsc)) * period + phase;
-}
-
-void VblankClock::waitToSwap() {
-    readStamps();
-    const double now = monotonicNow();
-    const auto passed = static_cast<std::int64_t>(std::floor((now + lead - anchorTime - phase) / period));
-    targetMsc = anchorMsc + static_cast<std::uint64_t>(passed + 1);
-    if (hasSwapped && targetMsc <= lastMsc)
-        targetMsc = lastMsc + 1;
-    swapStart = std::max(now, vblankTime(targetMsc) - std::max(lead, early_start * period));
+    std::uint64_t msc = std::max(target, grid.firstAfter(now + lead));
+    if (hasSwapped && msc <= lastMsc)
+        msc = lastMsc + 1;
+    if (present) {
+        for (const PresentEvents::Vblank* known = events.find(msc); known && known->arrived; known = events.find(msc))
+            ++msc;  // it has come already
+        if (hasSwapped && msc - 1 > lastMsc)
+            ask(msc - 1, now);
+        ask(msc, now);
+        ask(msc + 1, now);
+        events.flush();
+        // Never before the blank ahead of the frame's own has passed.
+        if (hasSwapped && msc - 1 > lastMsc)
+            awaitVblank(msc - 1, grid.timeOf(msc - 1) + event_slack);
+        now = monotonicNow();
+    }
+    targetMsc = msc;
+    swapStart = std::max(now, grid.timeOf(msc) - std::max(lead, early_start * period));
     sleepUntil(swapStart);
 }
 
-void VblankClock::swapped() {
+SwapStamp VblankClock::swapped() {
     const double done = monotonicNow();
     swapDurations[nextSwap] = done - swapStart;
     nextSwap = (nextSwap + 1) % window_size;
@@ -194,15 +147,56 @@ void VblankClock::swapped() {
     lead = std::clamp(kthOf(swapDurations, swapCount, std::max(0, swapCount - 2)) + lead_margin, least_lead,
                       most_lead * period);
 
-    // A frame not in place by its vblank is shown from the next one, as a
-    // retrace-locked swap that missed its blank completes at the next.
-    while (vblankTime(targetMsc) + miss_grace < done)
-        ++targetMsc;
-    waitUntil(vblankTime(targetMsc));
+    if (!present) {
+        std::uint64_t msc = targetMsc;
+        if (done > grid.timeOf(msc) + miss_grace)
+            msc = grid.firstAfter(done - miss_grace);
+        waitUntil(grid.timeOf(msc));
+        return appeared(msc, grid.timeOf(msc), false);
+    }
+
+    // The server numbers its notifications by the last request it processed:
+    // one numbered at least `mark` was sent after the copy.
+    const std::uint32_t mark = events.mark();
+    events.flush();
+    for (std::uint64_t msc = targetMsc; msc <= targetMsc + 1; ++msc) {
+        if (!awaitVblank(msc, grid.timeOf(msc) + event_slack))
+            break;
+        const PresentEvents::Vblank* v = events.find(msc);
+        if (v->exact && static_cast<std::int32_t>(v->sequence - mark) >= 0) {
+            takeStamps();
+            waitUntil(std::min(grid.timeOf(msc), v->time + 1e6));
+            return appeared(msc, v->time, true);
+        }
+    }
+    // Later than the blanks asked about: the first blank the server counts now.
+    if (freshStamp(2 * period + event_slack)) {
+        const PresentEvents::Vblank& v = events.nextVblank();
+        return appeared(v.msc, v.time, true);
+    }
+    const std::uint64_t msc = grid.firstAfter(monotonicNow());
+    waitUntil(grid.timeOf(msc));
+    return appeared(msc, grid.timeOf(msc), false);
+}
+
+SwapStamp VblankClock::appeared(std::uint64_t msc, double time, bool stamped) {
+    takeStamps();
     hasSwapped = true;
-    lastMsc = targetMsc;
-    if (special)
-        requestStamp();
+    lastMsc = msc;
+    jumpsAtSwap = grid.jumps();
+    if (present) {
+        const double now = monotonicNow();
+        const auto ahead = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(ask_span / period));
+        for (std::uint64_t k = 1; k <= ahead; ++k)
+            ask(msc + k, now);
+        events.flush();
+    }
+    SwapStamp stamp;
+    stamp.counted = true;
+    stamp.vblank = msc;
+    stamp.stamped = stamped;
+    stamp.onset = Clock(static_cast<unsigned long long>(std::llround(time)));
+    return stamp;
 }
 
 } // namespace Fovix

@@ -1,85 +1,88 @@
 #ifndef FOVIX_VBLANK_CLOCK_H
 #define FOVIX_VBLANK_CLOCK_H
 
+#include "FrameTiming.h"
+
 #include <array>
 #include <cstdint>
 
-#include <xcb/xcb.h>
-
 namespace Fovix {
+
+class PresentEvents;
 
 // Times buffer swaps on a display whose swaps are not locked to the retrace,
 // so that a swap behaves as a retrace-locked one: the new frame is in place at
-// a vertical blank and the swap returns at that blank.
+// a vertical blank, the swap returns at that blank, and the blank's count and
+// time come from the X server's Present extension.
 //
-// The blanks form a grid on CLOCK_MONOTONIC, vblank m at
-// anchorTime + (m - anchorMsc) x period + phase, anchored to the stamps (MSC,
-// UST) of the X server's Present extension: one stamp is asked for after every
-// swap and read without blocking before the next. Stamps of a fake vblank come
-// up to a millisecond early (it fires on a millisecond timer), so the phase is
-// the median offset of the recent stamps, and swaps are timed by the grid, not
-// by the arrival of events. Without Present the grid starts at its creation.
+// The blanks form a grid on CLOCK_MONOTONIC (VblankGrid) anchored to the
+// server's notifications of vblanks, which are asked for ahead: those of the
+// next 64 ms (at least two) after each swap, and for a frame held longer, the
+// one before its blank. Swaps are timed by the grid, not by the arrival of
+// events.
 //
 // A software swap copies the frame, which takes time: a frame makes a blank
 // when it is handed over at least that long before it (the second longest of
 // the last 32 swaps, counted from their planned start so that waking late
 // counts too, plus a margin), and its copy starts half a period before the
 // blank, or at once when handed over later, so that a server or program held
-// up by a busy machine still makes it. A copy that ends after its blank (beyond
-// a grace of 0.5 ms) has missed it: the swap then ends at the next one.
+// up by a busy machine still makes it.
+//
+// Which blank a frame made is the server's to say: it sends each notification
+// with the number of the last request it had processed, so a notification for
+// the frame's blank numbered after the swap's requests came after the copy,
+// and the frame appeared at that blank. When the blank, and the one after it,
+// came before the copy, the frame appeared at the first blank the server
+// counts after it was found late. A notification asked for less than 0.6
+// period before its blank may come at once (a server with a fake vblank
+// counts a blank as current from half a period before it): it then says the
+// blank has come, but its time is no stamp. Before a frame held for several
+// refreshes is swapped, the notification of the blank before its own has
+// arrived, so that it never replaces its predecessor early.
+//
+// A counter that jumps (the window's CRTC changed) makes the targets given in
+// its old numbering meaningless: the first frame after the jump is shown at
+// the first blank it can make.
+//
+// Without Present the grid starts at its creation, and a copy that ends after
+// its blank (beyond a grace of 0.5 ms) shows the frame from the next one; the
+// counts and onsets are then the grid's.
 class VblankClock {
 public:
-    // window: the window whose CRTC paces the swaps. nominalPeriod in nanoseconds.
-    VblankClock(xcb_connection_t* connection, xcb_window_t window, double nominalPeriod);
-    ~VblankClock();
+    // events: the window's Present events (inactive without Present).
+    // nominalPeriod in nanoseconds.
+    VblankClock(PresentEvents& events, double nominalPeriod);
 
     VblankClock(const VblankClock&) = delete;
     VblankClock& operator=(const VblankClock&) = delete;
 
-    // Chooses the first vblank whose swap can still start in time (never the
-    // one of the last swap) and sleeps until the swap has to start.
-    void waitToSwap();
-    // To be called right after the swap: waits for the chosen vblank itself.
-    void swapped();
+    // Chooses the blank of the next frame: `target` (0: none in particular), or
+    // the first later one that can still be made; sleeps until the swap has to start.
+    void waitToSwap(std::uint64_t target);
+    // To be called right after the swap: finds the blank at which the frame
+    // appeared, waits for it and reports it.
+    SwapStamp swapped();
 
-    bool followsPresent() const { return special != nullptr; }
+    bool followsPresent() const { return present; }
 
 private:
-    bool startPresent();
-    void stopPresent();
-    void requestStamp();
-    bool awaitFirstStamp();
-    void readStamps();
-    void addStamp(std::uint64_t msc, double ust);
-    double vblankTime(std::uint64_t msc) const;
-    double swapLead() const;
+    bool freshStamp(double timeout);
+    void takeStamps();
+    void ask(std::uint64_t msc, double now);
+    bool awaitVblank(std::uint64_t msc, double deadline);
+    SwapStamp appeared(std::uint64_t msc, double time, bool stamped);
 
     static constexpr int window_size = 32;
 
-    xcb_connection_t* connection;
-    xcb_window_t window;
-    xcb_special_event_t* special = nullptr;
-    std::uint32_t eventId = 0;
-    std::uint32_t serial = 0;
-
-    // The grid, in nanoseconds.
+    PresentEvents& events;
+    bool present = false;
+    VblankGrid grid;
     double period;
-    double ustShift = 0;  // from the server's stamps to CLOCK_MONOTONIC
-    std::uint64_t anchorMsc = 0;
-    double anchorTime = 0;
-    std::uint64_t firstMsc = 0;
-    double firstUst = 0;
-    bool anchored = false;
-    bool followsPresentRate = false;  // Present ticks at another rate than the display reports
-    std::array<double, window_size> residuals{};
-    int residualCount = 0;
-    int nextResidual = 0;
-    double phase = 0;
 
-    // The swap in progress and the recent swaps' durations.
     std::uint64_t targetMsc = 0;
     std::uint64_t lastMsc = 0;
     bool hasSwapped = false;
+    int jumpsAtSwap = 0;  // the grid's count of counter jumps at the last swap
     double swapStart = 0;
     std::array<double, window_size> swapDurations{};  // from planned start to done
     int swapCount = 0;

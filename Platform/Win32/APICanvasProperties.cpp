@@ -4,6 +4,7 @@
 #include "APIImageProperties.h"
 #include "DisplayGuardian.h"
 #include "Exception.h"
+#include "RetracePacer.h"
 
 #include <GL/gl.h>
 
@@ -26,6 +27,19 @@ const char* const window_title = "Fovix Window";
 
 WORD rampEntry(double level) {
     return static_cast<WORD>(std::lround(65535.0 * level));
+}
+
+void* wglEntry(const char* name) {
+    return reinterpret_cast<void*>(wglGetProcAddress(name));
+}
+
+// Whether the space-separated list names the extension (not one it begins).
+bool listsExtension(const char* extensions, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += length)
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -179,7 +193,71 @@ void APICanvasProperties::createContext() {
 }
 
 void APICanvasProperties::flip() {
+    swap(0);
+}
+
+bool APICanvasProperties::countsVblanks() {
+    setUpSwaps();
+    return pacer != nullptr;
+}
+
+SwapStamp APICanvasProperties::swap(std::uint64_t target) {
+    if (!active)
+        return SwapStamp();
+    setUpSwaps();
+    if (pacer)
+        pacer->waitToSwap(target);
     SwapBuffers(deviceContext);
+    glFinish();
+    return pacer ? pacer->swapped() : SwapStamp();
+}
+
+// Once per take-over, at the first swap (the window is shown by then):
+// swap interval 1 where the driver offers it, then the check of whether
+// swaps wait for the retrace.
+void APICanvasProperties::setUpSwaps() {
+    if (swapsSetUp || !active)
+        return;
+    swapsSetUp = true;
+    using ExtensionsFunction = const char*(WINAPI*)();
+    using DeviceExtensionsFunction = const char*(WINAPI*)(HDC);
+    using IntervalFunction = BOOL(WINAPI*)(int);
+    const char* extensions = nullptr;
+    if (const auto list = reinterpret_cast<ExtensionsFunction>(wglEntry("wglGetExtensionsStringEXT")))
+        extensions = list();
+    else if (const auto deviceList = reinterpret_cast<DeviceExtensionsFunction>(wglEntry("wglGetExtensionsStringARB")))
+        extensions = deviceList(deviceContext);
+    if (listsExtension(extensions, "WGL_EXT_swap_control"))
+        if (const auto setInterval = reinterpret_cast<IntervalFunction>(wglEntry("wglSwapIntervalEXT")))
+            setInterval(1);
+    if (checkSwapLock())
+        return;
+    pacer = std::make_unique<RetracePacer>(deviceContext, refreshRate);
+    timingNotice(pacer->waitsForVblank()
+                     ? "swaps do not wait for the retrace: flips are paced to the display's vertical blank; "
+                       "counts and onsets are estimates."
+                     : "swaps do not wait for the retrace: flips are paced to the refresh period on the "
+                       "performance counter; counts and onsets are estimates.");
+}
+
+// A few cleared frames swapped back to back: locked to the retrace, each takes a refresh.
+bool APICanvasProperties::checkSwapLock() {
+    constexpr int swaps = 6;
+    double intervals[swaps - 1];
+    LARGE_INTEGER frequency, last, now;
+    QueryPerformanceFrequency(&frequency);
+    glClearColor(0, 0, 0, 1);
+    for (int i = 0; i < swaps; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(deviceContext);
+        glFinish();
+        QueryPerformanceCounter(&now);
+        if (i > 0)
+            intervals[i - 1] = 1000.0 * static_cast<double>(now.QuadPart - last.QuadPart) /
+                               static_cast<double>(frequency.QuadPart);
+        last = now;
+    }
+    return swapsWaitForRetrace(intervals, nullptr, swaps - 1, 1000.0 / refreshRate);
 }
 
 void APICanvasProperties::makeCurrent() {
@@ -266,6 +344,8 @@ void APICanvasProperties::destroyCanvasInstance() {
         return;
     destroyGammaSettings();
     giveBack();
+    pacer.reset();
+    swapsSetUp = false;
     active = false;
     if (previousActive)
         previousActive->nextActive = nextActive;

@@ -1,11 +1,16 @@
 #ifndef FOVIX_API_CANVAS_PROPERTIES_H
 #define FOVIX_API_CANVAS_PROPERTIES_H
 
+#include "FrameTiming.h"
 #include "Win32.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Fovix {
+
+class RetracePacer;
 
 // Binds one Canvas to the main display of Windows: a top-most pop-up window
 // over the whole screen (class "FovixWindow"), a double-buffered OpenGL
@@ -17,6 +22,11 @@ namespace Fovix {
 // mode first (ChangeDisplaySettingsA with CDS_FULLSCREEN, a temporary change)
 // and switches it back when the canvas is released. A device that reports its
 // refresh rate as 0 or 1 (its "default" rate) is taken to run at 60 Hz.
+//
+// Swaps: swap interval 1 is requested where the driver offers
+// WGL_EXT_swap_control. At the first swap a few cleared frames check that
+// swaps then wait for the retrace; where they do not, every swap is paced to
+// the refresh by a RetracePacer (one line on standard error says so).
 //
 // Gamma: a value g loads entry i = 65535 x (i / 255)^(1 / g) in each channel; a
 // table t loads entry i = 65535 x t[i]. The display's own ramp is saved before
@@ -47,8 +57,14 @@ public:
     // switch display mode)".
     void generateCanvasInstance(int width, int height, int colorDepth, double refreshRate);
 
-    // SwapBuffers.
+    // swap(0).
     void flip();
+    // Whether swap() reports vblank counts: those of the pacer where swaps do
+    // not wait for the retrace; none where they do.
+    bool countsVblanks();
+    // SwapBuffers and glFinish; where swaps do not wait for the retrace, at
+    // the pacer's vblank `target` (0: the next) or the first later one it makes.
+    SwapStamp swap(std::uint64_t target);
 
     // Makes this canvas's GL context current on the calling thread, unless it
     // is already: with several canvases, each draws into its own.
@@ -120,10 +136,14 @@ private:
     static APICanvasProperties* active_;
     APICanvasProperties* previousActive = nullptr;
     APICanvasProperties* nextActive = nullptr;
+    void setUpSwaps();
+    bool checkSwapLock();
 
     bool modeSwitched = false;  // the display runs in a requested mode
     bool gammaSaved = false;    // savedGamma holds the display's own ramp
     bool cursorHidden = false;
+    bool swapsSetUp = false;
+    std::unique_ptr<RetracePacer> pacer;  // null where swaps wait for the retrace
 };
 
 } // namespace Fovix

@@ -1,6 +1,7 @@
 #include "APIMouseProperties.h"
 
 #include "APIInputProperties.h"
+#include "InputLog.h"
 #include "Win32.h"
 
 #include <cstring>
@@ -60,7 +61,9 @@ bool APIMouseProperties::get(Mouse::ButtonCode button, Mouse::ButtonState state)
 }
 
 void APIMouseProperties::buttonMessage(Mouse::ButtonCode button, bool down) {
+    const InputLog::Stamp stamp = {Clock(), static_cast<std::uint32_t>(GetMessageTime())};
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
+    InputLog::button(button, down, stamp);
     if (down) {
         flag(button, Mouse::pushed) = 1;
         flag(button, Mouse::pressed) = 1;

@@ -37,7 +37,8 @@ public:
     // Reads flag button + 3 * state and clears it.
     static bool get(Mouse::ButtonCode button, Mouse::ButtonState state);
 
-    // For the message pump: a button went down or up.
+    // For the message pump: a button went down or up (stamped now, with the
+    // message's time, in the InputLog).
     static void buttonMessage(Mouse::ButtonCode button, bool down);
 };
 

@@ -9,9 +9,14 @@
 // show the expected vblanks, and each of its flips must count exactly the
 // refreshes the server skipped.
 //
-// Built twice: on Xvfb at 60 Hz in the current mode, and (FOVIX_TIMING_MODE_HZ)
-// on Xorg's dummy driver in a requested mode whose rate the server's Present
-// clock also ticks at.
+// Built three times: on Xvfb at 60 Hz in the current mode, and
+// (FOVIX_TIMING_MODE_HZ) on Xvfb at 120 Hz and on Xorg's dummy driver at
+// 75 Hz, each in a requested mode whose rate the server's Present clock also
+// ticks at.
+//
+// Runs of 600 flips check the counts against the server without a second
+// try: the refreshes counted as dropped must be the vblanks the server's
+// counter shows skipped, and every onset the server's time stamp of its vblank.
 #include <gtest/gtest.h>
 
 #include <fovix.h>
@@ -20,8 +25,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,6 +57,7 @@ protected:
         Fovix::AppState::initialize();
         Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);  // before the renderer's threads start
 #ifdef FOVIX_TIMING_MODE_HZ
+        probe.offerMode(1024, 768, FOVIX_TIMING_MODE_HZ);
         canvas = std::make_unique<Canvas>(1024, 768, 32, FOVIX_TIMING_MODE_HZ, Canvas::FULLSCREEN);
 #else
         canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN);
@@ -168,4 +177,103 @@ TEST_F(CanvasTiming, TheFirstFlipAfterWatchingStartsTheCountWithoutJudging) {
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
     play({{1}});
     EXPECT_EQ(canvas->FPSStatus.requested, 2);
+}
+
+namespace {
+
+// 600 x flip(1), a stall of `stallMs` before every 50th; the frame log kept.
+struct FlipRun {
+    std::vector<Canvas::FrameRecord> frames;
+    std::int64_t serverSkipped = 0;  // vblanks passed by the server's counter beyond those requested
+    std::string readings;            // how the counter was read, for a failure's message
+};
+
+FlipRun sixHundredFlips(Canvas& canvas, FovixTest::DisplayProbe& probe, double stallMs) {
+    probe.watchPresentEvents(probe.fullScreenWindows().at(0));
+    canvas.watchFPS();
+    canvas.clear(Color(0.5), Canvas::BACK);
+    canvas.flip(1);  // counting has started: every flip of the run is judged
+    const Canvas::FrameRecord primer = canvas.lastFrame();
+    const auto before = probe.readCounter();
+    canvas.initFPS();
+    canvas.startFrameLog(600);
+    for (int i = 1; i <= 600; ++i) {
+        canvas.clear(Color(i % 2 ? 0.4 : 0.6), Canvas::BACK);
+        if (stallMs > 0 && i % 50 == 0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(stallMs));
+        canvas.flip(1);
+    }
+    const auto after = probe.readCounter();
+    canvas.stopFrameLog();
+    FlipRun run;
+    run.frames = canvas.frameLog();
+    run.serverSkipped = static_cast<std::int64_t>(after.msc - before.msc) - 600;
+    auto reading = [](const char* name, const FovixTest::DisplayProbe::CounterReading& r, const Canvas::FrameRecord& f) {
+        return std::string(name) + " read " + std::to_string(r.msc) + " at " +
+               std::to_string(static_cast<double>(r.ust) / 1e3 - f.onset.at_msec()) + " ms after the onset of vblank " +
+               std::to_string(f.vblank) + "; ";
+    };
+    run.readings = reading("before", before, primer) + reading("after", after, run.frames.back());
+    return run;
+}
+
+// Every onset is the server's time stamp of its vblank: the UST of a Present
+// notification for that very vblank, sent for the canvas's window (the probe
+// watches the window with a selection of its own and receives the same events).
+void expectServerOnsets(const FlipRun& run, FovixTest::DisplayProbe& probe) {
+    const auto& stamps = probe.windowStamps();
+    for (const Canvas::FrameRecord& frame : run.frames) {
+        EXPECT_EQ(frame.source, Canvas::FrameRecord::SERVER_STAMP) << "flip " << frame.flip;
+        const auto found = stamps.equal_range(frame.vblank);
+        EXPECT_TRUE(std::any_of(found.first, found.second,
+                                [&](const auto& stamp) { return stamp.second * 1000 == frame.onset.ticks; }))
+            << "flip " << frame.flip << ": no notification of vblank " << frame.vblank << " has its onset";
+    }
+}
+
+void expectCountedAsSkipped(const FlipRun& run, const Canvas& canvas) {
+    std::int64_t counted = 0;
+    for (std::size_t i = 1; i < run.frames.size(); ++i) {
+        const Canvas::FrameRecord& frame = run.frames[i];
+        EXPECT_EQ(frame.vblank - run.frames[i - 1].vblank, 1u + static_cast<std::uint64_t>(frame.missed))
+            << "flip " << frame.flip;
+        EXPECT_GE(frame.missed, 0);
+        counted += frame.missed;
+    }
+    counted += run.frames.front().missed;
+    EXPECT_EQ(counted, run.serverSkipped) << run.readings;
+    EXPECT_EQ(canvas.FPSStatus.failed, run.serverSkipped);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST_F(CanvasTiming, SixHundredQuickFlipsCountExactlyTheVblanksTheServerSkipped) {
+    const FlipRun run = sixHundredFlips(*canvas, probe, 0);
+    expectCountedAsSkipped(run, *canvas);
+    expectServerOnsets(run, probe);
+}
+
+// The stalls make frames late for real; each is counted as the server saw it.
+// The run's frame log and timing report are left in the working folder.
+TEST_F(CanvasTiming, AStallEveryFiftyFramesCountsExactlyTheVblanksTheServerSkipped) {
+    const FlipRun run = sixHundredFlips(*canvas, probe, 40);
+    expectCountedAsSkipped(run, *canvas);
+    EXPECT_GE(run.serverSkipped, 12 * 2);
+    expectServerOnsets(run, probe);
+
+    const std::string name = std::string("canvas_timing_") + std::to_string(std::lround(canvas->getRefreshRate())) + "hz";
+    canvas->saveFrameLog(name + ".tsv");
+    canvas->saveTimingReport(name + ".png");
+    const std::string log = fileText(name + ".tsv");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 601);
+    EXPECT_EQ(log.substr(0, log.find('\n')),
+              "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\tinterval_ms\tsource");
+    Fovix::Image report;
+    report.load(name + ".png");
+    EXPECT_EQ(report.getWidth(), 1000);
 }

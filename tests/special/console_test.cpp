@@ -6,8 +6,8 @@
 
 #include "AllocationCounter.h"
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+#include "XTestHands.h"
 
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -22,42 +22,11 @@ using Fovix::Input;
 using Fovix::Keyboard;
 using Fovix::Range;
 using Fovix::VariableMonitor_Console;
+using FovixTest::eventually;
 using FovixTest::glPixel;
+using FovixTest::Hands;
 
 namespace {
-
-// The test's own connection: what a user's hands would do.
-class Hands {
-public:
-    Hands() : display_(XOpenDisplay(nullptr)) {}
-    ~Hands() {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool ready() const { return display_ != nullptr; }
-    void key(KeySym symbol, bool down) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down, CurrentTime);
-        XSync(display_, False);
-    }
-    void tap(KeySym symbol) {
-        key(symbol, true);
-        key(symbol, false);
-    }
-
-private:
-    ::Display* display_;
-};
-
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 // Pixel colours as 0xRRGGBB. The canvas is cleared to `background`; the panel
 // and the lines blend over it at alpha 0.5.

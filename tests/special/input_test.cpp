@@ -6,11 +6,12 @@
 #include "Exception.h"
 
 #include "AllocationCounter.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "XTestHands.h"  // after GoogleTest, whose names X11's macros would clash with
+
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -18,72 +19,19 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <vector>
 
 
 using Fovix::Input;
 using Fovix::Keyboard;
 using Fovix::Mouse;
 using Fovix::Point;
+using FovixTest::Hands;
+using FovixTest::eventually;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The test's own connection: what a user's hands would do.
-class Hands {
-public:
-    Hands() : display_(XOpenDisplay(nullptr)) {}
-    ~Hands() {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool ready() const { return display_ != nullptr; }
-
-    int keycode(KeySym symbol) const { return XKeysymToKeycode(display_, symbol); }
-    void key(KeySym symbol, bool down) { keycodeEvent(keycode(symbol), down); }
-    void keycodeEvent(int keycode, bool down) {
-        XTestFakeKeyEvent(display_, keycode, down, CurrentTime);
-        XSync(display_, False);
-    }
-    void tap(KeySym symbol, std::chrono::microseconds held) {
-        XTestFakeKeyEvent(display_, keycode(symbol), True, CurrentTime);
-        XFlush(display_);
-        if (held.count() > 0)
-            std::this_thread::sleep_for(held);
-        XTestFakeKeyEvent(display_, keycode(symbol), False, CurrentTime);
-        XSync(display_, False);
-    }
-    void button(unsigned int number, bool down) {
-        XTestFakeButtonEvent(display_, number, down, CurrentTime);
-        XSync(display_, False);
-    }
-    void moveTo(int x, int y) {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XSync(display_, False);
-    }
-    Point pointer() const {
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-        unsigned int mask = 0;
-        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY,
-                      &windowX, &windowY, &mask);
-        return Point(rootX, rootY);
-    }
-
-private:
-    ::Display* display_;
-};
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) {
-    const auto deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
-}
 
 class InputTest : public ::testing::Test {
 protected:
@@ -387,6 +335,9 @@ TEST_F(InputTest, QueriesNeverAllocate) {
         seen += Input::get(Mouse::left, static_cast<Mouse::ButtonState>(i % 4));
         seen += Mouse::x + Mouse::y;
         seen += Keyboard::allReleased();
+        seen += Keyboard::pushedAt(Keyboard::A).ticks > 0;
+        Input::Event event;
+        seen += Input::nextEvent(event);
         Input::refresh();
     }
     EXPECT_EQ(FovixTest::stopCountingAllocations(), 0);
@@ -402,6 +353,164 @@ TEST_F(InputTest, KeyHeldWhenTheListenerStartsIsPressedButNoNewPush) {
     hands.key(XK_b, false);
     settle();
     EXPECT_TRUE(Keyboard::get(Keyboard::B, Keyboard::released));
+}
+
+// The events in the queue now, oldest first.
+std::vector<Input::Event> queuedEvents() {
+    std::vector<Input::Event> events;
+    Input::Event event;
+    while (Input::nextEvent(event))
+        events.push_back(event);
+    return events;
+}
+
+TEST_F(InputTest, ThreeHundredPressesAreQueuedInOrderWithNoneLost) {
+    const int presses = 300;
+    Input::flushEvents();
+    const Fovix::Clock before;
+    // Read by another thread while the listener fills the queue.
+    auto reading = std::async(std::launch::async, [] {
+        std::vector<Input::Event> events;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        Input::Event event;
+        while (events.size() < 2u * presses + 2 && Clock::now() < deadline) {
+            if (Input::nextEvent(event))
+                events.push_back(event);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return events;
+    });
+    for (int i = 0; i < presses; ++i) {  // back to back, without waiting for the server
+        hands.send(XK_a + i % 26, true);
+        hands.send(XK_a + i % 26, false);
+    }
+    settle();
+    const Fovix::Clock after;
+    const std::vector<Input::Event> events = reading.get();
+    EXPECT_EQ(Input::lostEvents(), 0u);
+    ASSERT_EQ(events.size(), 2u * presses + 2);  // then the marker key's press and release
+    for (int i = 0; i < 2 * presses; ++i) {
+        const Input::Event& event = events[i];
+        ASSERT_EQ(event.device, Input::Event::keyboard) << i;
+        ASSERT_EQ(event.code, Keyboard::A + i / 2 % 26) << i;
+        ASSERT_EQ(event.down, i % 2 == 0) << i;
+        ASSERT_TRUE(event.time >= before && event.time <= after) << i;
+        if (i > 0) {
+            ASSERT_TRUE(event.time >= events[i - 1].time) << i;
+            // The server's clock does not go back either (differences modulo 2^32).
+            ASSERT_LT(event.serverTime - events[i - 1].serverTime, 60000u) << i;
+        }
+    }
+    EXPECT_EQ(events[2 * presses].code, Keyboard::slash);
+    Input::Event none;
+    EXPECT_FALSE(Input::nextEvent(none));
+}
+
+TEST_F(InputTest, AFullQueueDropsItsOldestEventsAndCountsThem) {
+    const int presses = Input::eventCapacity / 2 + 100;
+    Input::flushEvents();
+    for (int i = 0; i < presses; ++i) {
+        hands.send(XK_a + i % 26, true);
+        hands.send(XK_a + i % 26, false);
+    }
+    settle();
+    const unsigned long sent = 2 * presses + 2;
+    EXPECT_EQ(Input::lostEvents(), sent - Input::eventCapacity);
+    const std::vector<Input::Event> events = queuedEvents();
+    ASSERT_EQ(events.size(), static_cast<size_t>(Input::eventCapacity));
+    // The newest are kept: the first one left is event number `lost`.
+    const unsigned long lost = sent - Input::eventCapacity;
+    EXPECT_EQ(events.front().code, Keyboard::A + static_cast<int>(lost / 2 % 26));
+    EXPECT_EQ(events.front().down, lost % 2 == 0);
+    EXPECT_EQ(events.back().code, Keyboard::slash);
+    Input::flushEvents();
+    EXPECT_EQ(Input::lostEvents(), 0u);
+}
+
+TEST_F(InputTest, PushAndReleaseTimesOfKeysAndButtonsAreTheirEventsTimes) {
+    Input::flushEvents();
+    const Fovix::Clock before;
+    hands.key(XK_b, true);
+    hands.button(3, true);
+    settle();
+    const Fovix::Clock pushedBy;
+    hands.key(XK_b, false);
+    hands.button(3, false);
+    settle();
+    const Fovix::Clock after;
+    const std::vector<Input::Event> events = queuedEvents();
+    ASSERT_EQ(events.size(), 8u);  // b, right button, marker; twice
+    EXPECT_EQ(events[0].code, Keyboard::B);
+    EXPECT_EQ(events[1].device, Input::Event::mouse);
+    EXPECT_EQ(events[1].code, Mouse::right);
+    EXPECT_TRUE(events[1].down);
+    EXPECT_EQ(events[5].code, Mouse::right);
+    EXPECT_FALSE(events[5].down);
+
+    EXPECT_EQ(Keyboard::pushedAt(Keyboard::B), events[0].time);
+    EXPECT_EQ(Keyboard::releasedAt(Keyboard::B), events[4].time);
+    EXPECT_EQ(Mouse::pushedAt(Mouse::right), events[1].time);
+    EXPECT_EQ(Mouse::releasedAt(Mouse::right), events[5].time);
+    EXPECT_TRUE(Keyboard::pushedAt(Keyboard::B) >= before && Keyboard::pushedAt(Keyboard::B) <= pushedBy);
+    EXPECT_TRUE(Mouse::releasedAt(Mouse::right) >= pushedBy && Mouse::releasedAt(Mouse::right) <= after);
+    // Reading a time clears nothing.
+    EXPECT_TRUE(Keyboard::get(Keyboard::B, Keyboard::pushed));
+    EXPECT_TRUE(Mouse::get(Mouse::right, Mouse::pushed));
+    EXPECT_EQ(Keyboard::pushedAt(Keyboard::digit5), Fovix::Clock(0));  // never pressed in this program
+}
+
+TEST_F(InputTest, WaitAnyAnswersTheFirstKeyOfTheSetAndTheTimeOfItsPush) {
+    Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
+    auto waiting = std::async(std::launch::async, [&response] {
+        return Keyboard::waitAny({Keyboard::F, Keyboard::J}, 5000, response);
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    hands.key(XK_a, true);  // not in the set
+    hands.key(XK_j, true);
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+    EXPECT_EQ(response.code, Keyboard::J);
+    EXPECT_EQ(response.time, Keyboard::pushedAt(Keyboard::J));
+    EXPECT_FALSE(Keyboard::get(Keyboard::J, Keyboard::pushed));  // consumed by the wait
+    EXPECT_TRUE(Keyboard::get(Keyboard::A, Keyboard::pushed));
+    hands.key(XK_j, false);
+}
+
+TEST_F(InputTest, WaitAnyTakesPushesNotReadYetEarliestFirstAndTimesOut) {
+    hands.tap(XK_j, std::chrono::microseconds(0));
+    hands.tap(XK_f, std::chrono::microseconds(0));
+    settle();
+    Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
+    ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, response));
+    EXPECT_EQ(response.code, Keyboard::J);
+    ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, response));
+    EXPECT_EQ(response.code, Keyboard::F);
+    EXPECT_EQ(response.time, Keyboard::pushedAt(Keyboard::F));
+
+    // Nothing more: answers false after the time-out and leaves the response alone.
+    const Fovix::Clock start;
+    EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::caret}, 100, response));
+    EXPECT_GE((Fovix::Clock() - start).at_msec(), 100);
+    EXPECT_EQ(response.code, Keyboard::F);
+}
+
+TEST_F(InputTest, WaitAnyRefusesSetsItCouldNeverEnd) {
+    Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
+    using FovixTest::expectException;
+    expectException([&] { Keyboard::waitAny({}, 10, response); }, typeid(Keyboard), "ARGUMENT ERROR",
+                    "The set of keys to wait for is empty.");
+    expectException([&] { Keyboard::waitAny({Keyboard::caret, Keyboard::at}, 10, response); }, typeid(Keyboard),
+                    "ARGUMENT ERROR", "No key of the current keyboard map carries any of these key codes.");
+    expectException([&] { Keyboard::waitAny({Keyboard::A, static_cast<Keyboard::KeyCode>(78)}, 10, response); },
+                    typeid(Keyboard), "ARGUMENT ERROR", "Key code must be between 0 and 77.");
+    for (double timeout : {-1.0, std::nan("")})
+        expectException([&] { Keyboard::waitAny({Keyboard::A}, timeout, response); }, typeid(Keyboard),
+                        "ARGUMENT ERROR", "The time-out must be a number of milliseconds, 0 or more.");
+    expectException([] { Keyboard::pushedAt(static_cast<Keyboard::KeyCode>(-1)); }, typeid(Keyboard),
+                    "ARGUMENT ERROR", "Key code must be between 0 and 77.");
+    expectException([] { Mouse::releasedAt(static_cast<Mouse::ButtonCode>(3)); }, typeid(Mouse),
+                    "ARGUMENT ERROR", "Button code must be left, right or middle.");
 }
 
 TEST_F(InputTest, CodesOrStatesOutOfRangeAreArgumentErrors) {

@@ -19,7 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace FovixTest {
@@ -34,6 +36,10 @@ public:
     ~DisplayProbe() {
         if (presentEvents)
             xcb_unregister_for_special_event(XGetXCBConnection(display), presentEvents);
+        if (stampEvents)
+            xcb_unregister_for_special_event(XGetXCBConnection(display), stampEvents);
+        if (watchedEvents)
+            xcb_unregister_for_special_event(XGetXCBConnection(display), watchedEvents);
         XCloseDisplay(display);
     }
     DisplayProbe(const DisplayProbe&) = delete;
@@ -154,16 +160,17 @@ public:
     }
 
     // The Present vblank counter now (a NotifyMSC for the past completes at once).
-    std::uint64_t currentMsc() {
+    std::uint64_t currentMsc() { return readCounter().msc; }
+
+    // The counter and the server's time (UST, microseconds) when it was read.
+    struct CounterReading {
+        std::uint64_t msc;
+        std::uint64_t ust;
+    };
+    CounterReading readCounter() {
         xcb_connection_t* c = XGetXCBConnection(display);
-        if (!presentEvents) {
-            presentWindow = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-            XSync(display, False);
-            const std::uint32_t eid = xcb_generate_id(c);
-            presentEvents = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
-            xcb_present_select_input(c, eid, static_cast<xcb_window_t>(presentWindow),
-                                     XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
-        }
+        if (!presentEvents)
+            presentEvents = selectPresent(presentWindow);
         xcb_present_notify_msc(c, static_cast<xcb_window_t>(presentWindow), 0, 0, 0, 0);
         xcb_flush(c);
         for (;;) {
@@ -172,14 +179,135 @@ public:
                 throw std::runtime_error("DisplayProbe: Present connection lost");
             auto* n = reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
             const bool msc = n->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC;
-            const std::uint64_t value = n->msc;
+            const CounterReading reading{n->msc, n->ust};
             std::free(e);
             if (msc)
-                return value;
+                return reading;
         }
     }
 
+    // Asks the server for the time stamp of each vblank from `first` to `last`
+    // (each by a notification of its own, so every one comes at its vblank);
+    // vblankStamps() then collects them.
+    void askVblankStamps(std::uint64_t first, std::uint64_t last) {
+        xcb_connection_t* c = XGetXCBConnection(display);
+        if (!stampEvents)
+            stampEvents = selectPresent(stampWindow);
+        for (std::uint64_t msc = first; msc <= last; ++msc)
+            xcb_present_notify_msc(c, static_cast<xcb_window_t>(stampWindow), static_cast<std::uint32_t>(msc), msc,
+                                   0, 0);
+        xcb_flush(c);
+    }
+    // The server's UST (microseconds) of each vblank asked for whose
+    // notification has arrived, by vblank count; only notifications that came
+    // at their vblank (not for one already past when asked).
+    const std::map<std::uint64_t, std::uint64_t>& vblankStamps() {
+        drainCompletions(stampEvents, [&](const xcb_present_complete_notify_event_t& n) {
+            if (n.kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && static_cast<std::uint32_t>(n.msc) == n.serial)
+                stamps[n.msc] = n.ust;
+        });
+        return stamps;
+    }
+
+    // Selects, with an event id of the probe's own, the Present completions
+    // sent for `window` (another client's: the server sends each to every
+    // selection); windowStamps() then collects their vblank counts and times.
+    void watchPresentEvents(Window window) {
+        watchedEvents = selectCompletions(window);
+        XSync(display, False);
+    }
+    // Every (MSC, UST in microseconds) of the completions seen so far for the watched window.
+    const std::multimap<std::uint64_t, std::uint64_t>& windowStamps() {
+        drainCompletions(watchedEvents, [&](const xcb_present_complete_notify_event_t& n) {
+            watched.emplace(static_cast<std::uint64_t>(n.msc), static_cast<std::uint64_t>(n.ust));
+        });
+        return watched;
+    }
+
+    // Gives the first connected output a WxH mode at `rate` Hz where it has
+    // none. Xvfb ticks Present at any rate (-fakescreenfps) but its only mode
+    // carries no timings, so a run at 120 Hz adds a mode whose timings make
+    // exactly 120 Hz, for the canvas to switch to.
+    void offerMode(int width, int height, double rate) const {
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+        for (int i = 0; resources && i < resources->noutput; ++i) {
+            XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
+            const bool connected = output && output->connection == RR_Connected;
+            bool offered = false;
+            for (int m = 0; connected && m < output->nmode; ++m)
+                for (int k = 0; k < resources->nmode; ++k) {
+                    const XRRModeInfo& mode = resources->modes[k];
+                    offered = offered || (mode.id == output->modes[m] && static_cast<int>(mode.width) == width &&
+                                          static_cast<int>(mode.height) == height &&
+                                          std::lround(rateOf(mode)) == std::lround(rate));
+                }
+            if (output)
+                XRRFreeOutputInfo(output);
+            if (!connected)
+                continue;
+            if (!offered) {
+                std::string name =
+                    std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(std::lround(rate));
+                XRRModeInfo mode{};
+                mode.width = static_cast<unsigned>(width);
+                mode.height = static_cast<unsigned>(height);
+                mode.hSyncStart = mode.width + 48;
+                mode.hSyncEnd = mode.width + 80;
+                mode.hTotal = mode.width + 160;
+                mode.vSyncStart = mode.height + 3;
+                mode.vSyncEnd = mode.height + 7;
+                mode.vTotal = mode.height + 45;
+                mode.dotClock = static_cast<unsigned long>(std::lround(rate * mode.hTotal * mode.vTotal));
+                mode.name = &name[0];
+                mode.nameLength = static_cast<unsigned>(name.size());
+                XRRAddOutputMode(display, resources->outputs[i], XRRCreateMode(display, root, &mode));
+                XSync(display, False);
+            }
+            break;
+        }
+        if (resources)
+            XRRFreeScreenResources(resources);
+    }
+
 private:
+    // Hz from a mode's timings; a mode without them (as Xvfb's) counts as 60 Hz.
+    static double rateOf(const XRRModeInfo& mode) {
+        if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
+            return 60.0;
+        return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * mode.vTotal);
+    }
+
+    // A 1 x 1 window of the probe's own, and its Present events.
+    xcb_special_event_t* selectPresent(Window& window) const {
+        window = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        XSync(display, False);
+        return selectCompletions(window);
+    }
+
+    xcb_special_event_t* selectCompletions(Window window) const {
+        xcb_connection_t* c = XGetXCBConnection(display);
+        const std::uint32_t eid = xcb_generate_id(c);
+        xcb_special_event_t* events = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
+        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        return events;
+    }
+
+    // Passes each completion that has arrived on `events` to `take`.
+    template <typename F>
+    void drainCompletions(xcb_special_event_t* events, F take) {
+        xcb_connection_t* c = XGetXCBConnection(display);
+        XSync(display, False);
+        while (events) {
+            xcb_generic_event_t* e = xcb_poll_for_special_event(c, events);
+            if (!e)
+                break;
+            const auto* n = reinterpret_cast<const xcb_present_complete_notify_event_t*>(e);
+            if (n->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY)
+                take(*n);
+            std::free(e);
+        }
+    }
+
     struct ModeSummary {
         double rate = 0;
         int width = 0;
@@ -208,6 +336,11 @@ private:
     Window root;
     Window presentWindow = 0;
     xcb_special_event_t* presentEvents = nullptr;
+    Window stampWindow = 0;
+    xcb_special_event_t* stampEvents = nullptr;
+    std::map<std::uint64_t, std::uint64_t> stamps;
+    xcb_special_event_t* watchedEvents = nullptr;
+    std::multimap<std::uint64_t, std::uint64_t> watched;
 };
 
 // The first CRTC in another mode, with the screen sized to it, while it lives;

@@ -70,6 +70,21 @@ TEST(InputWithoutDisplay, WaitingIsAnErrorInsteadOfAHang) {
                 "Fovix::Input [ARGUMENT ERROR] Key state must be pressed, previous, pushed or released.");
 }
 
+TEST(InputWithoutDisplay, TheEventQueueStaysEmptyAndWaitingForAnyKeyIsRefused) {
+    Fovix::initialize();
+    Keyboard::update();
+    Mouse::update();
+    Input::Event event;
+    EXPECT_FALSE(Input::nextEvent(event));
+    EXPECT_EQ(Input::lostEvents(), 0u);
+    EXPECT_EQ(Keyboard::pushedAt(Keyboard::space), Fovix::Clock(0));
+    EXPECT_EQ(Mouse::releasedAt(Mouse::left), Fovix::Clock(0));
+    Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
+    FovixTest::expectException([&] { Keyboard::waitAny({Keyboard::space, Keyboard::escape}, 100, response); },
+                               typeid(Keyboard), "API ERROR",
+                               "There is no keyboard to wait on: no X display is open.");
+}
+
 TEST(InputWithoutDisplay, ProgramsWithoutACanvasStillRun) {
     const auto result = FovixTest::runProgram(FovixTest::testProgram("input_probe"), {},
                                               {"DISPLAY", "FOVIX_PROBE_CASE=state"});

@@ -5,6 +5,8 @@
 #include "APIMouseProperties.h"
 #include "WinTestSupport.h"
 
+#include <Clock.h>
+#include <Exception.h>
 #include <Canvas.h>
 #include <Input.h>
 #include <Keyboard.h>
@@ -14,8 +16,11 @@
 
 #include <windows.h>
 
+#include <vector>
+
 using namespace Fovix;
 using FovixWinTest::sendKey;
+using FovixWinTest::tapKey;
 
 namespace {
 
@@ -99,7 +104,8 @@ TEST_F(WindowsInput, CodesWithoutAWindowsKeyAreNeverPressed) {
         EXPECT_FALSE(Keyboard::get(code, Keyboard::pressed)) << code;
     }
     EXPECT_EQ(APIKeyboardProperties::keybinder[Keyboard::semicolon], VK_OEM_1);
-    EXPECT_EQ(APIKeyboardProperties::keybinder[Keyboard::colon], VK_OEM_1);
+    // On the US layout of these tests colon is the shifted semicolon: no key of its own.
+    EXPECT_EQ(APIKeyboardProperties::keybinder[Keyboard::colon], 0);
     EXPECT_EQ(APIKeyboardProperties::keybinder[Keyboard::escape], VK_ESCAPE);
 }
 
@@ -137,4 +143,128 @@ TEST_F(WindowsInput, ThePointerIsReadAtEveryKeyboardQueryAndMovedBySetCursorPos)
     GetCursorPos(&p);
     EXPECT_EQ(p.x, 10);
     EXPECT_EQ(p.y, 20);
+}
+
+TEST_F(WindowsInput, RefreshForgetsAKeyTappedBeforeItThatNoQueryHasSeenYet) {
+    tapKey('Z');
+    Sleep(50);  // frames without any query
+    Input::refresh();
+    EXPECT_EQ(queriesUntil(Keyboard::Z, Keyboard::pushed), 0);
+    EXPECT_FALSE(Keyboard::get(Keyboard::Z, Keyboard::released));
+}
+
+TEST_F(WindowsInput, AProgramThatPollsOnlyTheMouseSeesAClick) {
+    SetCursorPos(300, 300);
+    sendButton(MOUSEEVENTF_LEFTDOWN);
+    sendButton(MOUSEEVENTF_LEFTUP);
+    int frames = 0;
+    bool seen = false;
+    while (!seen && ++frames <= enough_queries) {
+        Mouse::update();
+        seen = Mouse::get(Mouse::left, Mouse::pushed);
+    }
+    EXPECT_TRUE(seen);
+    Mouse::update();
+    EXPECT_TRUE(Mouse::get(Mouse::left, Mouse::released));
+}
+
+struct LayoutKey {
+    int virtualKey;
+    bool extended;
+    Keyboard::KeyCode code;
+    bool seen;
+};
+
+class KeyMap : public WindowsInput, public ::testing::WithParamInterface<LayoutKey> {};
+
+// Keypad keys read as keypad codes (digits and decimal whether Num Lock is on
+// or not), punctuation as the US layout of these tests types it.
+TEST_P(KeyMap, CodeIsPressedOnlyByItsOwnKey) {
+    const LayoutKey& k = GetParam();
+    sendKey(k.virtualKey, true, k.extended);
+    bool pressed = false;
+    for (int i = 0; i < enough_queries && !pressed; ++i)
+        pressed = Keyboard::get(k.code, Keyboard::pressed);
+    EXPECT_EQ(pressed, k.seen);
+    sendKey(k.virtualKey, false, k.extended);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(UsLayout, KeyMap, ::testing::Values(
+    LayoutKey{VK_RETURN, true, Keyboard::padEnter, true}, LayoutKey{VK_RETURN, true, Keyboard::enter, false},
+    LayoutKey{VK_RETURN, false, Keyboard::enter, true}, LayoutKey{VK_RETURN, false, Keyboard::padEnter, false},
+    LayoutKey{VK_DECIMAL, false, Keyboard::padDecimal, true},
+    LayoutKey{VK_DELETE, false, Keyboard::padDecimal, true},  // the same key, Num Lock off
+    LayoutKey{VK_INSERT, false, Keyboard::pad0, true}, LayoutKey{VK_UP, true, Keyboard::up, true},
+    LayoutKey{VK_UP, true, Keyboard::pad8, false}, LayoutKey{VK_OEM_5, false, Keyboard::yen, false},
+    LayoutKey{VK_OEM_1, false, Keyboard::semicolon, true}, LayoutKey{VK_OEM_1, false, Keyboard::colon, false},
+    LayoutKey{VK_OEM_4, false, Keyboard::leftBracket, true}, LayoutKey{VK_OEM_2, false, Keyboard::slash, true},
+    LayoutKey{VK_DIVIDE, true, Keyboard::padDivide, true}, LayoutKey{VK_DIVIDE, true, Keyboard::slash, false},
+    LayoutKey{VK_RSHIFT, false, Keyboard::shift, true}));
+
+TEST_F(WindowsInput, KeysReachTheProgramWhileAnotherProgramHasTheFocus) {
+    AllowSetForegroundWindow(ASFW_ANY);
+    FovixWinTest::RunningProgram front(FovixWinTest::testProgram("win_front_probe"), "");
+    ASSERT_TRUE(FovixWinTest::waitForWindow("FovixFrontProbe", 20));
+    const HWND frontWindow = FindWindowA("FovixFrontProbe", nullptr);
+    for (int i = 0; i < 400 && GetForegroundWindow() != frontWindow; ++i)
+        Sleep(25);
+    ASSERT_EQ(GetForegroundWindow(), frontWindow);
+    tapKey(VK_ESCAPE);
+    EXPECT_GT(queriesUntil(Keyboard::escape, Keyboard::pushed), 0);
+    EXPECT_GT(queriesUntil(Keyboard::escape, Keyboard::released), 0);
+}
+
+// The events of Input::nextEvent, stamped when the pump sees them.
+TEST_F(WindowsInput, KeyAndButtonEventsAreQueuedInOrderWithTheirTimes) {
+    Input::flushEvents();
+    const Clock before;
+    tapKey('A');
+    tapKey('B');
+    SetCursorPos(300, 300);
+    sendButton(MOUSEEVENTF_RIGHTDOWN);
+    sendButton(MOUSEEVENTF_RIGHTUP);
+    Sleep(20);
+    std::vector<Input::Event> events;
+    Input::Event event;
+    while (Input::nextEvent(event))
+        events.push_back(event);
+    const Clock after;
+    ASSERT_EQ(events.size(), 6u);
+    const int codes[6] = {Keyboard::A, Keyboard::A, Keyboard::B, Keyboard::B, Mouse::right, Mouse::right};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(events[i].device, i < 4 ? Input::Event::keyboard : Input::Event::mouse) << i;
+        EXPECT_EQ(events[i].code, codes[i]) << i;
+        EXPECT_EQ(events[i].down, i % 2 == 0) << i;
+        EXPECT_TRUE(events[i].time >= before && events[i].time <= after) << i;
+        if (i > 0) {
+            EXPECT_TRUE(events[i].time >= events[i - 1].time) << i;
+            EXPECT_GE(events[i].serverTime, events[i - 1].serverTime) << i;
+        }
+    }
+    EXPECT_EQ(Keyboard::pushedAt(Keyboard::B), events[2].time);
+    EXPECT_EQ(Keyboard::releasedAt(Keyboard::B), events[3].time);
+    EXPECT_EQ(Mouse::pushedAt(Mouse::right), events[4].time);
+    EXPECT_EQ(Input::lostEvents(), 0u);
+}
+
+TEST_F(WindowsInput, WaitAnyAnswersTheKeyOfTheSetThatWasPushedAndItsTime) {
+    tapKey('Q');
+    tapKey('J');
+    Keyboard::Response response{Keyboard::A, Clock(0)};
+    ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 1000, response));
+    EXPECT_EQ(response.code, Keyboard::J);
+    EXPECT_EQ(response.time, Keyboard::pushedAt(Keyboard::J));
+    EXPECT_FALSE(Keyboard::get(Keyboard::J, Keyboard::pushed));
+    const Clock start;
+    EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 50, response));
+    EXPECT_GE((Clock() - start).at_msec(), 50);
+    EXPECT_EQ(response.code, Keyboard::J);
+}
+
+// Before, waiting on a code no key carries queried forever.
+TEST_F(WindowsInput, WaitingForACodeNoKeyCarriesIsRefusedInsteadOfHanging) {
+    EXPECT_THROW(Keyboard::wait(Keyboard::caret, true), Exception);
+    Keyboard::Response response{Keyboard::A, Clock(0)};
+    EXPECT_THROW(Keyboard::waitAny({Keyboard::at, Keyboard::padClear}, 100, response), Exception);
 }

@@ -89,8 +89,10 @@ int screenHeight();
 // Calls `condition` about every 50 ms until it is true; false after the time-out.
 bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds);
 
-// Keys and buttons through the system's input queue (SendInput).
-void sendKey(int virtualKey, bool down);
+// Keys and buttons through the system's input queue (SendInput), with the
+// key's scan code; `extended` sends it with the E0 prefix, as the keys beside
+// the main block do (keypad Enter is VK_RETURN extended).
+void sendKey(int virtualKey, bool down, bool extended = false);
 void tapKey(int virtualKey);
 
 // Waits until a top-level window of `className` exists; false after the time-out.
