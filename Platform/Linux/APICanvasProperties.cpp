@@ -181,6 +181,7 @@ struct APICanvasProperties::Session {
     void hidePointer();
     void createContext();
     void startRetracePacing();
+    void rateFromPresent();
     bool lockSwapsToRetrace() const;
     bool checkSwapLock(bool& withEvents);
     bool awaitCompletion(PresentEvents::Completion& latest, double deadline);
@@ -545,11 +546,32 @@ void APICanvasProperties::Session::startRetracePacing() {
         timingNotice("swaps do not wait for the retrace although swap control was asked for (a driver setting "
                      "such as vblank_mode=0): flips are paced on the X server's vblank clock.");
     }
+    rateFromPresent();
     vblanks = std::make_unique<VblankClock>(*presentEvents, 1e9 / refreshRate);
     onGiveBack([this] { vblanks.reset(); });
     if (!vblanks->followsPresent())
         timingNotice("the X server gives no vblank counts (no Present extension): flips are paced on the "
                      "refresh period from take-over; counts and onsets are estimates.");
+}
+
+// Under Xwayland the mode's rate is the compositor's rounded into mode
+// timings, and the Present clock that paces the flips may run at another rate
+// (Xwayland.h): some 0.4 s of its stamps decide.
+void APICanvasProperties::Session::rateFromPresent() {
+    if (!xwayland || !presentEvents->active())
+        return;
+    std::vector<VblankStamp> stamps;
+    const double end = monotonicNow() + 400e6;
+    while (monotonicNow() < end) {
+        presentEvents->requestNext();
+        presentEvents->flush();
+        const double deadline = monotonicNow() + 2e9 / refreshRate + event_slack;
+        while (!presentEvents->nextVblank().arrived)
+            if (!presentEvents->wait(deadline))
+                return;
+        stamps.push_back({presentEvents->nextVblank().msc, presentEvents->nextVblank().time / 1e6});
+    }
+    refreshRate = refreshRateFromStamps(stamps, refreshRate);
 }
 
 // A few cleared frames swapped back to back: with swaps locked to the retrace
@@ -599,11 +621,19 @@ bool APICanvasProperties::Session::awaitCompletion(PresentEvents::Completion& la
 }
 
 SwapStamp APICanvasProperties::Session::swap(std::uint64_t target) {
-    if (!vblanks)
-        return lockedSwap(target);
-    vblanks->waitToSwap(target);
-    glXSwapBuffers(display, window);
-    return vblanks->swapped();
+    SwapStamp stamp;
+    if (vblanks) {
+        vblanks->waitToSwap(target);
+        glXSwapBuffers(display, window);
+        stamp = vblanks->swapped();
+    } else {
+        stamp = lockedSwap(target);
+    }
+    // Under Xwayland a frame is on screen when the compositor repaints, which
+    // no stamp of the X server's tells: its vblank and onset are estimates.
+    if (xwayland)
+        stamp.stamped = false;
+    return stamp;
 }
 
 // A locked swap takes effect at the vblank after the last one the driver saw

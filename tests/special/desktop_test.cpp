@@ -313,6 +313,41 @@ TEST_F(DesktopCanvas, FramesReachTheWindowAndTheCompositor) {
     }
 }
 
+// Under Xwayland the refresh rate is the Present clock's, which paces the
+// flips, where the mode's figure disagrees with it (mutter's 75 Hz monitor is
+// a 74.90 Hz mode, while Xwayland's clock ticks at 60 Hz); elsewhere the mode's.
+// Frame records under Xwayland are estimates: a frame is on screen when the
+// compositor repaints, which no stamp of the X server's tells.
+TEST_F(DesktopCanvas, RefreshRateAndFrameRecordsSayWhatIsKnown) {
+    const struct {
+        const char* server;
+        double rate;
+        double tolerance;
+    } expected[] = {
+        {"weston", 60, 0.5},  // 59.92 (the mode) or the clock's 60.0: too close to tell apart on a busy machine
+        {"mutter", 60, 1.0},  {"xvfb-mutter", 60, 0}, {"xvfb", 60, 0}, {"xorg", 65e6 / (1344.0 * 806), 0},
+    };
+    for (const auto& e : expected)
+        if (server == e.server) {
+            EXPECT_NEAR(canvas->getRefreshRate(), e.rate, e.tolerance == 0 ? 1e-9 : e.tolerance);
+        }
+
+    canvas->startFrameLog(30);
+    for (int frame = 0; frame < 30; ++frame) {
+        canvas->clear(Color(0, 0, 1, 1), Canvas::BACK);
+        canvas->flip(1);
+    }
+    canvas->stopFrameLog();
+    int stamped = 0;
+    for (const Canvas::FrameRecord& r : canvas->frameLog())
+        stamped += r.source == Canvas::FrameRecord::SERVER_STAMP;
+    if (xwayland) {
+        EXPECT_EQ(stamped, 0);
+    } else {
+        EXPECT_GT(stamped, 0);
+    }
+}
+
 // A warp is not sent under Xwayland, which does not honour it (and crashed
 // under weston without a seat); elsewhere the pointer moves as before.
 TEST_F(DesktopCanvas, PointerWarpsAreSkippedUnderXwayland) {
@@ -321,7 +356,8 @@ TEST_F(DesktopCanvas, PointerWarpsAreSkippedUnderXwayland) {
     screen.sync();  // the server is still there
     EXPECT_EQ(screen.pointer(), xwayland ? before : (std::vector<int>{100, 200}));
     if (xwayland) {
-        EXPECT_EQ(static_cast<int>(Fovix::Mouse::x), before[0]);  // the next sample has the pointer where it is
+        Fovix::Mouse::update();  // the pointer where it is
+        EXPECT_EQ(static_cast<int>(Fovix::Mouse::x), before[0]);
         EXPECT_EQ(static_cast<int>(Fovix::Mouse::y), before[1]);
     }
 }
