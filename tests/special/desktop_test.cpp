@@ -307,9 +307,13 @@ TEST_F(DesktopCanvas, FramesReachTheWindowAndTheCompositor) {
     EXPECT_EQ(screen.windowPixel(window, 0, 0), 0xffff00UL);
     EXPECT_EQ(screen.windowPixel(window, 1023, 767), 0xffff00UL);
     if (server == "weston") {
-        // Shown by the compositor, over its panel (along the top) too.
-        EXPECT_EQ(compositorPixels({{0, 0}, {512, 10}, {1023, 767}}),
-                  (std::vector<unsigned long>{0xffff00, 0xffff00, 0xffff00}));
+        // Shown by the compositor, over its panel (along the top) too, once it
+        // has repainted with the last frame: on a busy machine that comes later.
+        const std::vector<unsigned long> yellow(3, 0xffff00);
+        std::vector<unsigned long> shown;
+        for (int attempt = 0; attempt < 20 && shown != yellow; ++attempt)
+            shown = compositorPixels({{0, 0}, {512, 10}, {1023, 767}});
+        EXPECT_EQ(shown, yellow);
     }
 }
 
