@@ -3,7 +3,7 @@
 #include "APICanvasProperties.h"
 #include "Display.h"
 #include "Exception.h"
-#include "FrameTiming.h"
+#include "Internal/FrameTiming.h"
 #include "Math/Numeric.h"
 #include "Mouse.h"
 #include "VariableMonitor.h"

@@ -3,7 +3,7 @@
 #include "Canvas.h"
 
 #include "Exception.h"
-#include "Fonts.h"
+#include "Internal/Fonts.h"
 
 #include <GL/gl.h>
 

@@ -1,9 +1,9 @@
 #include "DataFile.h"
 
 #include "APIFileProperties.h"
-#include "DataColumns.h"
 #include "Exception.h"
 #include "File.h"
+#include "Internal/DataColumns.h"
 #include "Math/Random.h"
 #include "SyncedFile.h"
 

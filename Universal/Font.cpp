@@ -6,7 +6,7 @@
 #include "Exception.h"
 #include "File.h"
 #include "Image.h"
-#include "TextLayout.h"
+#include "Internal/TextLayout.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,5 +1,5 @@
 // The LCD font's segments and the segments each character lights.
-#include "Fonts.h"
+#include "Internal/Fonts.h"
 
 namespace Fovix {
 

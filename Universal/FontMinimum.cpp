@@ -1,6 +1,6 @@
 // The minimum font's glyphs and advance widths.
 #include "Canvas.h"
-#include "Fonts.h"
+#include "Internal/Fonts.h"
 
 namespace Fovix {
 

@@ -2,9 +2,9 @@
 #include "Canvas.h"
 #include "Exception.h"
 #include "File.h"
-#include "Fonts.h"
-#include "FrameTiming.h"
 #include "Image.h"
+#include "Internal/Fonts.h"
+#include "Internal/FrameTiming.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "FrameTiming.h"
+#include "Internal/FrameTiming.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Exception.h"
 #include "File.h"
-#include "ImageFormats.h"
+#include "Internal/ImageFormats.h"
 
 #include <cstring>
 #include <typeinfo>

@@ -1,4 +1,4 @@
-#include "ImageFormats.h"
+#include "Internal/ImageFormats.h"
 
 #include "Exception.h"
 

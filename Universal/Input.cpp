@@ -2,7 +2,7 @@
 
 #include "APIInputProperties.h"
 #include "Exception.h"
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 
 namespace Fovix {
 

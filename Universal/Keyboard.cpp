@@ -3,7 +3,7 @@
 #include "APIInputProperties.h"
 #include "APIKeyboardProperties.h"
 #include "Exception.h"
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "MatrixAccumulator.h"
+#include "Internal/MatrixAccumulator.h"
 
 #include "Exception.h"
 #include "Matrix.h"

@@ -1,7 +1,7 @@
 #include "MatrixExpression.h"
 
 #include "Exception.h"
-#include "MatrixAccumulator.h"
+#include "Internal/MatrixAccumulator.h"
 
 #include <iostream>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Matrix.h"
 
 #include "Exception.h"
-#include "MatrixAccumulator.h"
+#include "Internal/MatrixAccumulator.h"
 
 #include <cblas.h>
 

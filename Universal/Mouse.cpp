@@ -4,7 +4,7 @@
 #include "APIMouseProperties.h"
 #include "Color.h"
 #include "Exception.h"
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 #include "Rectangle.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TextLayout.h"
+#include "Internal/TextLayout.h"
 
 #include "Exception.h"
 

@@ -1,7 +1,7 @@
 #include "TrialList.h"
 
-#include "DataColumns.h"
 #include "Exception.h"
+#include "Internal/DataColumns.h"
 #include "Math/Random.h"
 
 #include <climits>

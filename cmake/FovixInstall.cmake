@@ -1,8 +1,17 @@
 # Installs the library, its public headers, a CMake package and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
-file(GLOB FOVIX_PUBLIC_HEADERS CONFIGURE_DEPENDS Universal/*.h)
-file(GLOB FOVIX_PUBLIC_MATH_HEADERS CONFIGURE_DEPENDS Universal/Math/*.h)
+# The public API: fovix.h and every header it includes. The framework's own
+# headers, in Universal/Internal/, are not installed, and no public header
+# includes them (tests/special/install_consumer.sh checks both).
+set(FOVIX_PUBLIC_HEADERS
+  fovix.h Angle.h AppState.h Canvas.h Clock.h Color.h DataFile.h Display.h Drawable.h
+  Exception.h Figure.h File.h Font.h Framework.h Image.h ImageManipulator.h Input.h
+  Keyboard.h Length.h Matrix.h MatrixExpression.h MatrixOverload.h Mouse.h Point.h
+  Range.h Rectangle.h TrialList.h Units.h VariableMonitor.h)
+set(FOVIX_PUBLIC_MATH_HEADERS Numeric.h Random.h)
+list(TRANSFORM FOVIX_PUBLIC_HEADERS PREPEND Universal/)
+list(TRANSFORM FOVIX_PUBLIC_MATH_HEADERS PREPEND Universal/Math/)
 install(FILES ${FOVIX_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fovix)
 install(FILES ${FOVIX_PUBLIC_MATH_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fovix/Math)
 

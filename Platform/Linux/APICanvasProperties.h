@@ -1,7 +1,7 @@
 #ifndef FOVIX_API_CANVAS_PROPERTIES_H
 #define FOVIX_API_CANVAS_PROPERTIES_H
 
-#include "FrameTiming.h"
+#include "Internal/FrameTiming.h"
 
 #include <cstdint>
 #include <memory>

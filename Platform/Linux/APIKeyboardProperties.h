@@ -1,7 +1,7 @@
 #ifndef FOVIX_API_KEYBOARD_PROPERTIES_H
 #define FOVIX_API_KEYBOARD_PROPERTIES_H
 
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 #include "Keyboard.h"
 
 #include <cstdint>

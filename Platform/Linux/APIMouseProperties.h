@@ -1,7 +1,7 @@
 #ifndef FOVIX_API_MOUSE_PROPERTIES_H
 #define FOVIX_API_MOUSE_PROPERTIES_H
 
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 #include "MainDisplay.h"
 #include "Mouse.h"
 

@@ -1,7 +1,7 @@
 #ifndef FOVIX_VBLANK_CLOCK_H
 #define FOVIX_VBLANK_CLOCK_H
 
-#include "FrameTiming.h"
+#include "Internal/FrameTiming.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "APIMouseProperties.h"
 
 #include "APIInputProperties.h"
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 #include "Win32.h"
 
 #include <cstring>

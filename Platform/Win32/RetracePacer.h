@@ -1,7 +1,7 @@
 #ifndef FOVIX_RETRACE_PACER_H
 #define FOVIX_RETRACE_PACER_H
 
-#include "FrameTiming.h"
+#include "Internal/FrameTiming.h"
 #include "Win32.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // PNG files: round trips, every kind of PNG, file name rules and failures.
 #include "Exception.h"
 #include "Image.h"
-#include "ImageFormats.h"
+#include "Internal/ImageFormats.h"
 #include "PngFiles.h"
 #include "TestSupport.h"
 

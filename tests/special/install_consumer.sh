@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the built library into a temporary prefix, builds a separate project
-# with find_package(Fovix) and with pkg-config, and checks how both end.
+# Installs the built library into a temporary prefix, checks its headers
+# (install_headers.sh), builds a separate project with find_package(Fovix) and
+# with pkg-config, and checks how both end.
 set -eu
 build=$1
 source=$2
@@ -8,6 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+"$source/tests/special/install_headers.sh" "$work/prefix" "$source" "${CXX:-c++}"
 # The display guardian, a program of its own, is installed with the library.
 guardian="$work/prefix/libexec/fovix/fovix-display-guardian"
 [ -x "$guardian" ] || { echo "no display guardian at $guardian"; exit 1; }

@@ -4,7 +4,7 @@
 
 #include <fovix.h>
 
-#include "Fonts.h"
+#include "Internal/Fonts.h"
 
 #include <array>
 #include <set>

@@ -2,7 +2,7 @@
 // due at, how many refreshes a late frame costs, the checker's totals, the
 // frame log; the vblank grid of an unlocked display; and the check of whether
 // swaps wait for the retrace.
-#include "FrameTiming.h"
+#include "Internal/FrameTiming.h"
 
 #include "Image.h"
 #include "TestSupport.h"

@@ -3,7 +3,7 @@
 // synthetic stamps. Single-threaded here; the listener's side is covered by
 // input_test (also under ThreadSanitizer).
 #include "AllocationCounter.h"
-#include "InputLog.h"
+#include "Internal/InputLog.h"
 
 #include <gtest/gtest.h>
 

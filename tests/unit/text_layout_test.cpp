@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Exception.h"
+#include "Internal/TextLayout.h"
 #include "TestSupport.h"
-#include "TextLayout.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include <fovix.h>
 
-#include "Fonts.h"
+#include "Internal/Fonts.h"
 #include "PixelGrid.h"
 #include "SharedCanvas.h"
 
