@@ -54,13 +54,13 @@ TEST(MatrixArithmetic, ProductsAndTheirSizeErrors)
     p = a * b;
     EXPECT_EQ(values(p), (Rows{{22, 28}, {49, 64}}));
 
-    expectMessage([&] { a * a; }, "Argument Error *: Matrix size was unmatched.");
+    expectMessage([&] { (void)(a * a); }, "Argument Error *: Matrix size was unmatched.");
     Matrix e;
     e = ~a * a;
     EXPECT_EQ(values(e), (Rows{{1, 4, 9}, {16, 25, 36}}));
     e = a * ~a;
     EXPECT_EQ(values(e), (Rows{{1, 4, 9}, {16, 25, 36}}));
-    expectMessage([&] { ~a * b; }, "Argument Error *~: Matrix size was unmatched.");
+    expectMessage([&] { (void)(~a * b); }, "Argument Error *~: Matrix size was unmatched.");
     expectMessage([&] { a + b; }, "Argument Error +: Matrix size was unmatched.");
     expectMessage([&] { a - b; }, "Argument Error -: Matrix size was unmatched.");
 }
