@@ -5,11 +5,13 @@
 
 #include "Color.h"
 
-#include <malloc.h>
-
 #include <cmath>
 #include <cstddef>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace FovixTest {
 
@@ -23,8 +25,10 @@ inline void calibrateWithMeasuredTable(int step)
     Fovix::Color::setGammaTable(samples, samples, samples);
 }
 
+#ifdef __GLIBC__
 // Bytes of the heap in use (glibc's count).
 inline std::size_t heapInUse() { return mallinfo2().uordblks; }
+#endif
 
 } // namespace FovixTest
 

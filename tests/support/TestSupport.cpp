@@ -4,23 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace FovixTest {
 
+#ifndef _WIN32
 namespace {
 
 std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes) {
@@ -123,6 +127,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         result.signal = WTERMSIG(status);
     return result;
 }
+#endif
 
 namespace {
 
@@ -157,10 +162,18 @@ std::string testProgram(const std::string& name) {
 }
 
 TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fovix-test.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed() ^ static_cast<unsigned long long>(
+                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path folder = base / ("fovix-test." + std::to_string(random() % 1000000000));
+        if (std::filesystem::create_directory(folder)) {
+            path_ = folder.generic_string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TemporaryFolder::~TemporaryFolder() {

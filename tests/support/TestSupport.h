@@ -19,7 +19,8 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args`, the environment changed by `env` ("NAME=value"
-// sets, "NAME" alone unsets), and waits at most `timeoutSeconds`.
+// sets, "NAME" alone unsets), and waits at most `timeoutSeconds`. Linux only:
+// the Windows tests start their programs with FovixWinTest::runProgram.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args = {},
                          const std::vector<std::string>& env = {}, double timeoutSeconds = 30);
 

@@ -17,6 +17,7 @@ using FovixTest::expectException;
 
 namespace {
 
+#ifndef _WIN32
 // Sets an environment variable for one scope.
 class ScopedEnvironment {
 public:
@@ -40,6 +41,7 @@ private:
     std::string former;
     bool hadValue = false;
 };
+#endif
 
 } // namespace
 
@@ -114,6 +116,9 @@ struct UnreachableDisplay {
 class CanvasWithoutDisplay : public testing::TestWithParam<UnreachableDisplay> {};
 
 TEST_P(CanvasWithoutDisplay, FailsWithAnErrorNamingTheDisplayAndStaysUnset) {
+#ifdef _WIN32
+    GTEST_SKIP() << "an X display named by DISPLAY: Linux alone";
+#else
     ScopedEnvironment environment("DISPLAY", GetParam().display);
     Canvas canvas;
     expectException([&] { canvas.set(Canvas::FULLSCREEN); }, "Fovix::APICanvasProperties", "API ERROR",
@@ -122,6 +127,7 @@ TEST_P(CanvasWithoutDisplay, FailsWithAnErrorNamingTheDisplayAndStaysUnset) {
     canvas.setGammaValue(2.2, 2.2, 2.2);  // no display owned: nothing happens
     expectException([] { Canvas other(1024, 768, 32, 60, Canvas::FULLSCREEN); }, "Fovix::APICanvasProperties",
                     "API ERROR", GetParam().message);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,6 +44,9 @@ TEST(Clock, ComparesTicksAsUnsigned) {
 }
 
 TEST(Clock, AtMsecConvertsNanoseconds) {
+#ifdef _WIN32
+    GTEST_SKIP() << "ticks are nanoseconds on Linux alone; on Windows they count the performance counter";
+#endif
     EXPECT_EQ(Clock(0).at_msec(), 0.0);
     EXPECT_DOUBLE_EQ(Clock(16666667).at_msec(), 16.666667);
     EXPECT_DOUBLE_EQ(Clock(1500000000ULL).at_msec(), 1500.0);

@@ -332,6 +332,9 @@ TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack)
 
 TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
 {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the heap in use is glibc's count (mallinfo2)";
+#else
     FovixTest::calibrateWithMeasuredTable(0);
     const std::size_t before = FovixTest::heapInUse();
     for (int step = 1; step <= 10000; ++step)
@@ -340,6 +343,7 @@ TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
     // One calibration holds about 50 kB; keeping every old inverse entry held
     // about 490 MB here.
     EXPECT_LT(after, before + (1u << 20)) << "heap grew by " << (after - before) << " bytes";
+#endif
 }
 
 } // namespace

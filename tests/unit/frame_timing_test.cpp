@@ -26,7 +26,12 @@ using Record = Canvas::FrameRecord;
 
 namespace {
 
-Clock at(double ms) { return Clock(static_cast<unsigned long long>(std::llround(ms * 1e6))); }
+// The clock reading `ms` milliseconds: ticks are nanoseconds on Linux and
+// performance-counter counts on Windows.
+Clock at(double ms) {
+    static const double ticksPerMs = 1e9 / Clock(1000000000ULL).at_msec();
+    return Clock(static_cast<unsigned long long>(std::llround(ms * ticksPerMs)));
+}
 
 // A display on a synthetic clock (milliseconds). Counting: vblank k at
 // k x period, the frame appears at the first vblank it can still make (a swap

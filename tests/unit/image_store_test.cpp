@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -203,7 +205,10 @@ TEST(ImageStore, FailedSetKeepsTheGoodArgumentsButNoPixelIsReachable) {
 }
 
 TEST(ImageStore, SizesWhoseBytesOverflow32BitsAreRefused) {
-    const long cases[][2] = {{100000, 100000}, {std::numeric_limits<std::int32_t>::max() + 1L, 1},
+    const long cases[][2] = {{100000, 100000},
+#if LONG_MAX > INT32_MAX  // a width past 32 bits: long has 32 bits on Windows
+                             {std::numeric_limits<std::int32_t>::max() + 1L, 1},
+#endif
                              {1, std::numeric_limits<long>::max()}, {600000000, 1}};
     for (const auto& size : cases) {
         Image img;

@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RandomBounds, ::testing::Values(
 TEST(Random, TheSeedInForceIsReadableAndReplaysTheRun) {
     Fovix::randomize(1234);
     EXPECT_EQ(Fovix::randomSeed(), 1234u);
-    Fovix::randomize(0x100000005ull);  // taken as 32 bits
+    // Taken as 32 bits (the cast is for Windows, where unsigned long has 32).
+    Fovix::randomize(static_cast<unsigned long>(0x100000005ull));
     EXPECT_EQ(Fovix::randomSeed(), 5u);
 
     const unsigned long before = static_cast<unsigned long>(std::time(nullptr));
@@ -295,6 +296,7 @@ TEST(Math, ModByZeroIsNotANumber) {
 
 TEST(Math, PiIsTheFifteenDigitDecimal) {
     EXPECT_EQ(Fovix::PI, 3.14159265358979);
-    EXPECT_LT(Fovix::PI, M_PI);
-    EXPECT_NEAR(M_PI - Fovix::PI, 3.1e-15, 0.1e-15);
+    const double pi = 3.141592653589793238;  // the nearest double, as M_PI (which strict C++ lacks)
+    EXPECT_LT(Fovix::PI, pi);
+    EXPECT_NEAR(pi - Fovix::PI, 3.1e-15, 0.1e-15);
 }

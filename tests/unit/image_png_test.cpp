@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -244,7 +245,7 @@ TEST_F(ImagePng, MissingAndForeignFiles) {
     for (const char* name : {"text.png", "short.png", "empty.png"})
         FovixTest::expectException([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
                     "FILE FORMAT ERROR", "The requested file is not PNG.");
-    mkdir(path("folder.png").c_str(), 0700);
+    std::filesystem::create_directory(path("folder.png"));
     EXPECT_THROW(img.load(path("folder.png")), Exception);
 }
 
@@ -316,11 +317,13 @@ TEST_F(ImagePng, SavingReplacesAnExistingFile) {
     EXPECT_EQ(loaded.getWidth(), 3);
     EXPECT_EQ(PngFiles::topDownBytes(loaded), PngFiles::topDownBytes(newer));
     EXPECT_EQ(entries(folder.path()).size(), 1u);
+#ifndef _WIN32  // POSIX permissions
     struct stat st;
     ASSERT_EQ(stat(path("same.png").c_str(), &st), 0);
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);  // the usual permissions, not a temporary's
+#endif
 }
 
 TEST_F(ImagePng, LoadingReplacesWhatTheImageHeld) {
