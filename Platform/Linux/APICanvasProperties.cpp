@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "GammaRamp.h"
 #include "ScreenSize.h"
+#include "PlatformGL.h"
 #include "PresentEvents.h"
 #include "VblankClock.h"
 
@@ -75,17 +76,6 @@ private:
     int (*previous)(::Display*, XErrorEvent*);
 };
 
-bool listsExtension(const char* extensions, const char* name) {
-    const size_t length = std::strlen(name);
-    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += length) {
-        const bool startsWord = at == extensions || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord)
-            return true;
-    }
-    return false;
-}
-
 // Hz from the mode's timings; 0 when it has none (as Xvfb's mode).
 double refreshRateOf(const XRRModeInfo& mode) {
     if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
@@ -152,7 +142,7 @@ struct APICanvasProperties::Session {
     std::unique_ptr<DisplayGuardian> guardian;
 
     int gammaSize = 0;
-    std::vector<unsigned short> savedRamp[3];
+    GammaRamps savedRamp;
 
     std::vector<std::function<void()>> giveBack;
 
@@ -706,7 +696,7 @@ void APICanvasProperties::requireGammaRamp() const {
         fail(api_error, gamma_refused);
 }
 
-void APICanvasProperties::loadGammaRamp(const std::vector<unsigned short> (&ramps)[3]) {
+void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
     const auto size = static_cast<size_t>(session->gammaSize);
     GammaRamp ramp(XRRAllocGamma(session->gammaSize));
     if (!ramp || ramps[0].size() != size || ramps[1].size() != size || ramps[2].size() != size)
@@ -724,33 +714,22 @@ void APICanvasProperties::loadGammaRamp(const std::vector<unsigned short> (&ramp
 void APICanvasProperties::setGammaValue(double r, double g, double b) {
     if (!active)
         return;
-    const double gamma[3] = {r, g, b};
-    for (double value : gamma)
-        if (!(value > 0) || !std::isfinite(value))
-            fail("Gamma Table Error", "Out of Range");
+    const GammaRamps ramps = gammaRampsForValues(r, g, b, session->gammaSize);
     requireGammaRamp();
     saveGammaValue();
-    const int size = session->gammaSize;
-    loadGammaRamp({gammaRampForValue(r, size), gammaRampForValue(g, size), gammaRampForValue(b, size)});
+    loadGammaRamp(ramps);
     gammaState = GAMMA_VALUE;
 }
 
 void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
                                         const std::vector<double>& b) {
-    const std::vector<double>* tables[3] = {&r, &g, &b};
-    for (const std::vector<double>* table : tables)
-        if (table->size() != 256)
-            fail("Gamma Table Error", "Table size is out of order (not 256).");
+    checkGammaTableSizes(r, g, b);
     if (!active)
         return;
-    for (const std::vector<double>* table : tables)
-        for (double value : *table)
-            if (!(value >= 0 && value <= 1))
-                fail("Gamma Table Error", "Out of Range");
+    const GammaRamps ramps = gammaRampsForTables(r, g, b, session->gammaSize);
     requireGammaRamp();
     saveGammaValue();
-    const int size = session->gammaSize;
-    loadGammaRamp({gammaRampForTable(r, size), gammaRampForTable(g, size), gammaRampForTable(b, size)});
+    loadGammaRamp(ramps);
     gammaState = GAMMA_TABLE;
 }
 
