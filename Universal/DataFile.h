@@ -90,8 +90,8 @@ using DataRow = std::vector<std::pair<std::string, DataValue>>;
 // folders on the way are created (on Linux for their owner only). The file is
 // always created new; when the name is taken, "_2", "_3", ... is put before the
 // extension (data.tsv, data_2.tsv, ...). path() tells the name used. As for
-// images, decodePath drops a ':' typed in the path, so on Windows name
-// absolute places with the tags ("%USER_DOCUMENTS%..."), not "C:\...".
+// images, decodePath drops a ':' typed in the path except a Windows drive
+// letter's at its start ("C:\\data\\rt.tsv" works).
 //
 // Format: TSV (tab-separated) by default, CSV on request. A value holding the
 // separator, a double quote, a line break or '#' is put in double quotes, its

@@ -29,6 +29,10 @@ class APIMouseProperties;
 // which are canvas pixels too since the canvas covers that display. Beside a
 // second monitor a position may lie outside 0..width-1 (the pointer is on the
 // other monitor); on Linux a moved pointer is kept on the main display.
+// Under Xwayland (a Wayland desktop on Linux) the compositor owns the pointer
+// and honours no move: assigning Mouse::x, Mouse::y or Mouse::position stores
+// the values but does not move the system pointer, and the next
+// Mouse::update() reads the pointer where it is.
 class Mouse {
 public:
     enum ButtonCode { left = 0, right = 1, middle = 2 };

@@ -8,6 +8,8 @@
 #include "PlatformGL.h"
 #include "PresentEvents.h"
 #include "VblankClock.h"
+#include "WindowManager.h"
+#include "Xwayland.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -116,6 +119,7 @@ struct APICanvasProperties::Session {
     Window root = 0;
 
     // The main display: a RandR CRTC, or (crtc 0) the whole root window.
+    bool xwayland = false;  // then the compositor owns it (see Xwayland.h)
     RRCrtc crtc = 0;
     RROutput output = 0;
     RRMode currentMode = 0;
@@ -167,6 +171,7 @@ struct APICanvasProperties::Session {
     void hidePointer();
     void createContext();
     void startRetracePacing();
+    void rateFromPresent();
     bool lockSwapsToRetrace() const;
     bool checkSwapLock(bool& withEvents);
     bool awaitCompletion(PresentEvents::Completion& latest, double deadline);
@@ -221,7 +226,11 @@ void APICanvasProperties::Session::findMainDisplay() {
     }
     if (crtc)
         readCrtc();
-    gammaSize = crtc ? XRRGetCrtcGammaSize(display, crtc) : 0;
+    xwayland = isXwayland(display);
+    if (xwayland)
+        noticeXwayland();
+    // Xwayland stores a gamma ramp and never shows it: refused, as where there is none.
+    gammaSize = crtc && !xwayland ? XRRGetCrtcGammaSize(display, crtc) : 0;
 }
 
 void APICanvasProperties::Session::readCrtc() {
@@ -247,7 +256,7 @@ void APICanvasProperties::Session::readCrtc() {
 // From here on the CRTC's mode and gamma ramp come back as they are now
 // however the program ends, even by SIGKILL.
 void APICanvasProperties::Session::guardDisplay() {
-    if (!crtc)
+    if (!crtc || xwayland)  // under Xwayland nothing is changed that could be put back
         return;
     guardian = std::make_unique<DisplayGuardian>(display, crtc);
     onGiveBack([this] { guardian.reset(); });
@@ -319,9 +328,11 @@ RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
                 if (!mode || !matches(static_cast<int>(mode->width), static_cast<int>(mode->height),
                                       refreshRateOf(*mode)))
                     continue;
+                // Xwayland's other modes are emulated for the asking client
+                // only (the compositor scales the window): not a display mode.
                 if (mode->id == currentMode)
                     currentMatches = true;
-                else if (!found)
+                else if (!found && !xwayland)
                     found = mode->id;
             }
             if (info)
@@ -383,12 +394,17 @@ void APICanvasProperties::Session::switchMode(RRMode mode) {
     readCrtc();
 }
 
+// On a bare X server an override-redirect window, which no window manager
+// moves or decorates. Where one runs (always under Xwayland) it would keep
+// such a window from the keyboard, under its panels, or (a compositor) from
+// being repainted: there the window manager's full-screen window instead.
 void APICanvasProperties::Session::createWindow() {
     const Colormap colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     onGiveBack([this, colormap] { XFreeColormap(display, colormap); });
 
+    const bool managed = xwayland || windowManagerRuns(display);
     XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;  // no window manager moves or decorates it
+    attributes.override_redirect = managed ? False : True;
     attributes.colormap = colormap;
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
@@ -407,15 +423,28 @@ void APICanvasProperties::Session::createWindow() {
     Window formerFocus = 0;
     int formerRevert = RevertToParent;
     XGetInputFocus(display, &formerFocus, &formerRevert);
-    XMapRaised(display, window);
-    XEvent event;
-    XIfEvent(
-        display, &event,
-        [](::Display*, XEvent* e, XPointer w) {
-            return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w) ? True : False;
-        },
-        reinterpret_cast<XPointer>(&window));
-    XSelectInput(display, window, NoEventMask);
+    if (managed) {
+        const FullScreenWindow shown = showFullScreen(display, window, x, y, width, height, 2.0);
+        if (!shown.mapped || !shown.coversDisplay)
+            std::fputs("Fovix: the window manager has not shown the canvas full-screen.\n", stderr);
+        if (shown.focused)
+            return;
+        // Without a keyboard of its own (weston without a seat) or with focus
+        // held elsewhere: X's focus at least, for keys sent inside the X server.
+        std::fputs("Fovix: the window manager has not given the canvas the keyboard focus; keys typed may not "
+                   "reach the program.\n",
+                   stderr);
+    } else {
+        XMapRaised(display, window);
+        XEvent event;
+        XIfEvent(
+            display, &event,
+            [](::Display*, XEvent* e, XPointer w) {
+                return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w) ? True : False;
+            },
+            reinterpret_cast<XPointer>(&window));
+        XSelectInput(display, window, NoEventMask);
+    }
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     onGiveBack([this, formerFocus, formerRevert] {
         if (formerFocus == None || formerFocus == PointerRoot)
@@ -507,11 +536,32 @@ void APICanvasProperties::Session::startRetracePacing() {
         timingNotice("swaps do not wait for the retrace although swap control was asked for (a driver setting "
                      "such as vblank_mode=0): flips are paced on the X server's vblank clock.");
     }
+    rateFromPresent();
     vblanks = std::make_unique<VblankClock>(*presentEvents, 1e9 / refreshRate);
     onGiveBack([this] { vblanks.reset(); });
     if (!vblanks->followsPresent())
         timingNotice("the X server gives no vblank counts (no Present extension): flips are paced on the "
                      "refresh period from take-over; counts and onsets are estimates.");
+}
+
+// Under Xwayland the mode's rate is the compositor's rounded into mode
+// timings, and the Present clock that paces the flips may run at another rate
+// (Xwayland.h): some 0.4 s of its stamps decide.
+void APICanvasProperties::Session::rateFromPresent() {
+    if (!xwayland || !presentEvents->active())
+        return;
+    std::vector<VblankStamp> stamps;
+    const double end = monotonicNow() + 400e6;
+    while (monotonicNow() < end) {
+        presentEvents->requestNext();
+        presentEvents->flush();
+        const double deadline = monotonicNow() + 2e9 / refreshRate + event_slack;
+        while (!presentEvents->nextVblank().arrived)
+            if (!presentEvents->wait(deadline))
+                return;
+        stamps.push_back({presentEvents->nextVblank().msc, presentEvents->nextVblank().time / 1e6});
+    }
+    refreshRate = refreshRateFromStamps(stamps, refreshRate);
 }
 
 // A few cleared frames swapped back to back: with swaps locked to the retrace
@@ -561,11 +611,19 @@ bool APICanvasProperties::Session::awaitCompletion(PresentEvents::Completion& la
 }
 
 SwapStamp APICanvasProperties::Session::swap(std::uint64_t target) {
-    if (!vblanks)
-        return lockedSwap(target);
-    vblanks->waitToSwap(target);
-    glXSwapBuffers(display, window);
-    return vblanks->swapped();
+    SwapStamp stamp;
+    if (vblanks) {
+        vblanks->waitToSwap(target);
+        glXSwapBuffers(display, window);
+        stamp = vblanks->swapped();
+    } else {
+        stamp = lockedSwap(target);
+    }
+    // Under Xwayland a frame is on screen when the compositor repaints, which
+    // no stamp of the X server's tells: its vblank and onset are estimates.
+    if (xwayland)
+        stamp.stamped = false;
+    return stamp;
 }
 
 // A locked swap takes effect at the vblank after the last one the driver saw

@@ -16,7 +16,10 @@ namespace Fovix {
 // the first connected one); a full-screen override-redirect window covers it,
 // takes the keyboard focus, shows a blank cursor, and carries a double-buffered
 // RGBA GLX context made current on the calling thread. Without RandR the whole
-// root window is the display, at 60 Hz, with no gamma ramp.
+// root window is the display, at 60 Hz, with no gamma ramp. Where a window
+// manager runs, the window is its full-screen window instead, shown and given
+// the keyboard before the first frame (WindowManager.h). Under Xwayland (see
+// Xwayland.h) gamma ramps are refused and only the current mode is offered.
 //
 // Refresh: swaps are locked to the retrace through swap control where the GLX
 // extension string offers it, and each swap's vblank count and time come from

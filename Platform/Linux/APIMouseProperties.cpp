@@ -1,6 +1,7 @@
 #include "APIMouseProperties.h"
 
 #include "APIInputProperties.h"
+#include "Xwayland.h"
 
 #include <X11/Xlib.h>
 
@@ -92,8 +93,11 @@ void APIMouseProperties::getPosition(int& x, int& y) {
 
 void APIMouseProperties::setPosition(int x, int y, bool publish) {
     ::Display* display = APIInputProperties::connection();
+    // Xwayland honours no warp (the compositor owns the pointer), and one has
+    // crashed it under a compositor without a seat: none is sent.
+    const bool warps = display && !isXwayland(display);
     Position moved = {x, y};
-    if (display) {
+    if (warps) {
         // The pointer stays on the main display; clamping here also keeps far
         // values from wrapping in the protocol's 16-bit coordinates.
         const MainDisplayArea area = mainDisplayArea(display);
@@ -102,9 +106,10 @@ void APIMouseProperties::setPosition(int x, int y, bool publish) {
         XSync(display, False);
     }
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
-    if (display)
+    if (warps) {
         pointer_ = moved;
-    ++moves_;
+        ++moves_;
+    }
     if (publish) {
         Mouse::x.value_.store(x);
         Mouse::y.value_.store(y);
