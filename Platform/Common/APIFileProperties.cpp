@@ -4,6 +4,12 @@
 
 namespace Fovix {
 
+std::string APIFileProperties::applicationFolder() {
+    const std::string path = applicationPath();
+    const size_t last = path.rfind(File::PATH_DEVIDER);
+    return last == std::string::npos ? "" : path.substr(0, last + 1);
+}
+
 void APIFileProperties::createFoldersTo(const std::string& path) {
     const char* separators = File::PATH_DEVIDER == '/' ? "/" : "\\/";
     for (size_t at = path.find_first_of(separators, 1); at != std::string::npos;

@@ -8,7 +8,8 @@ namespace Fovix {
 // Where the standard folders are, and the process's current directory. Every
 // folder returned ends with one separator ('/' on Linux, a backslash on
 // Windows). Each platform defines the class (Linux/APIFileProperties.cpp,
-// Win32/APIFileProperties.cpp) but createFoldersTo, which both share.
+// Win32/APIFileProperties.cpp) but applicationFolder and createFoldersTo,
+// which both share (Common/APIFileProperties.cpp).
 class APIFileProperties {
 public:
     // The full path of the running executable (Linux: /proc/self/exe; Windows:

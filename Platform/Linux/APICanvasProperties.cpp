@@ -615,7 +615,13 @@ void APICanvasProperties::requireGammaRamp() const {
         fail(api_error, gamma_refused);
 }
 
+int APICanvasProperties::gammaRampSize() const {
+    return session->gammaSize;
+}
+
 void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
+    requireGammaRamp();
+    saveGammaValue();
     if (ramps[0].size() != static_cast<size_t>(session->gammaSize))
         fail(api_error, gamma_refused);
     XErrorTrap trap(session->display);
@@ -624,28 +630,6 @@ void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
     gammaError = trap.sync();
     if (gammaError != 0)
         fail(api_error, gamma_refused);
-}
-
-void APICanvasProperties::setGammaValue(double r, double g, double b) {
-    if (!active)
-        return;
-    const GammaRamps ramps = gammaRampsForValues(r, g, b, session->gammaSize);
-    requireGammaRamp();
-    saveGammaValue();
-    loadGammaRamp(ramps);
-    gammaState = GAMMA_VALUE;
-}
-
-void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                                        const std::vector<double>& b) {
-    checkGammaTableSizes(r, g, b);
-    if (!active)
-        return;
-    const GammaRamps ramps = gammaRampsForTables(r, g, b, session->gammaSize);
-    requireGammaRamp();
-    saveGammaValue();
-    loadGammaRamp(ramps);
-    gammaState = GAMMA_TABLE;
 }
 
 void APICanvasProperties::destroyGammaSettings() {

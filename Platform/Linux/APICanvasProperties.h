@@ -104,7 +104,9 @@ private:
 
     void takeOver(const Mode* requested);
     void requireGammaRamp() const;
-    // Loads red, green and blue ramps (GammaRamps) of the display's ramp size.
+    // The size of the display's ramp, and loading one of that size, for
+    // setGammaValue and setGammaTable (Common/CanvasGamma.cpp).
+    int gammaRampSize() const;
     void loadGammaRamp(const std::array<std::vector<unsigned short>, 3>& ramps);
 
     bool active = false;

@@ -258,6 +258,10 @@ void APICanvasProperties::saveGammaValue() {
     gammaSaved = GetDeviceGammaRamp(deviceContext, savedGamma) != 0;
 }
 
+int APICanvasProperties::gammaRampSize() const {
+    return 256;
+}
+
 void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
     WORD ramp[3 * 256];
     for (int c = 0; c < 3; ++c)
@@ -274,22 +278,6 @@ void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
     const DWORD error = GetLastError();
     gammaError = error ? static_cast<int>(error) : -1;
     fail(api_error, gamma_refused);
-}
-
-void APICanvasProperties::setGammaValue(double r, double g, double b) {
-    if (!active)
-        return;
-    loadGammaRamp(gammaRampsForValues(r, g, b, 256));
-    gammaState = GAMMA_VALUE;
-}
-
-void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                                        const std::vector<double>& b) {
-    checkGammaTableSizes(r, g, b);
-    if (!active)
-        return;
-    loadGammaRamp(gammaRampsForTables(r, g, b, 256));
-    gammaState = GAMMA_TABLE;
 }
 
 void APICanvasProperties::destroyGammaSettings() {

@@ -127,6 +127,9 @@ private:
     void registerWindowClass();
     void createWindow();
     void createContext();
+    // The size of the display's ramp, and loading one of that size, for
+    // setGammaValue and setGammaTable (Common/CanvasGamma.cpp).
+    int gammaRampSize() const;
     void loadGammaRamp(const std::array<std::vector<unsigned short>, 3>& ramps);
     void giveBack();
     void restoreRamp();

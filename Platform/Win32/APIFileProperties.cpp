@@ -101,12 +101,6 @@ std::string APIFileProperties::applicationPath() {
     }
 }
 
-std::string APIFileProperties::applicationFolder() {
-    const std::string path = applicationPath();
-    const size_t last = path.find_last_of('\\');
-    return last == std::string::npos ? "" : path.substr(0, last + 1);
-}
-
 std::string APIFileProperties::userHomeFolder() {
     std::string home = environment("USERPROFILE");
     if (home.empty() && !environment("HOMEPATH").empty())
