@@ -58,12 +58,6 @@ std::string numbered(const std::string& path, int number) {
     return path.substr(0, dot) + "_" + std::to_string(number) + path.substr(dot);
 }
 
-// Creates the folders of `path` that are missing, from the outermost.
-void createFoldersOf(const std::string& path) {
-    for (size_t at = path.find_first_of("/\\", 1); at != std::string::npos; at = path.find_first_of("/\\", at + 1))
-        APIFileProperties::createPrivateDirectory(path.substr(0, at));
-}
-
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
@@ -140,7 +134,7 @@ void DataFile::open(const std::string& path) {
         auto file = std::make_unique<SyncedFile>();
         SyncedFile::Creation created = file->create(candidate);
         if (created == SyncedFile::FAILED && number == 1) {
-            createFoldersOf(candidate);
+            APIFileProperties::createFoldersTo(candidate);
             created = file->create(candidate);
         }
         if (created == SyncedFile::CREATED) {

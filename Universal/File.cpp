@@ -75,19 +75,6 @@ void replaceEvery(std::string& path, const std::string& tag, const std::string& 
     }
 }
 
-#ifndef _WIN32
-// Creates each missing folder of `path`, from the top down, for its owner only.
-// Folders that exist refuse creation; whether the chain is complete shows when
-// the folder is entered.
-void createFolderChain(const std::string& path) {
-    for (size_t at = path.find(File::PATH_DEVIDER, 1); at != std::string::npos;
-         at = path.find(File::PATH_DEVIDER, at + 1))
-        APIFileProperties::createPrivateDirectory(path.substr(0, at));
-    if (!path.empty() && path.back() != File::PATH_DEVIDER)
-        APIFileProperties::createPrivateDirectory(path);
-}
-#endif
-
 std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
     char text[64] = "";
@@ -114,7 +101,7 @@ void File::initialize() {
     const std::string& documents = STANDARD_PATH[USER_DOCUMENTS].path;
     if (APIFileProperties::changeDirectory(documents))
         return;
-    createFolderChain(documents);
+    APIFileProperties::createFoldersTo(documents);
     if (!APIFileProperties::changeDirectory(documents)) {
         std::string current;
         APIFileProperties::currentDirectory(current);
@@ -122,7 +109,7 @@ void File::initialize() {
                   << current << std::endl;
     }
 #else
-    APIFileProperties::createFolders(STANDARD_PATH[USER_DOCUMENTS].path);
+    APIFileProperties::createFoldersTo(STANDARD_PATH[USER_DOCUMENTS].path);
 #endif
 }
 
@@ -189,7 +176,7 @@ void File::setCurrentDirectoryDefault() {
     // On Windows the program stays in the directory it was started in.
     setCurrentDirectory(STANDARD_PATH[USER_DOCUMENTS].path, true);
 #else
-    APIFileProperties::createFolders(STANDARD_PATH[USER_DOCUMENTS].path);
+    APIFileProperties::createFoldersTo(STANDARD_PATH[USER_DOCUMENTS].path);
 #endif
 }
 

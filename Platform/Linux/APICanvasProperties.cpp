@@ -1,13 +1,15 @@
 #include "APICanvasProperties.h"
 
-#include "APIImageProperties.h"
 #include "DisplayGuardian.h"
 #include "Exception.h"
 #include "GammaRamp.h"
-#include "ScreenSize.h"
+#include "GlxContext.h"
 #include "PresentEvents.h"
+#include "RandrCrtc.h"
+#include "ScreenSize.h"
 #include "VblankClock.h"
 #include "WindowManager.h"
+#include "XHelpers.h"
 #include "Xwayland.h"
 
 #include <X11/Xlib.h>
@@ -17,7 +19,6 @@
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 #include <GL/glx.h>
-#include <GL/glxext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,84 +41,6 @@ const char* const gamma_refused = "Failed to set color calibration table for the
     throw Exception(typeid(APICanvasProperties), title, message);
 }
 
-// Collects the X errors of the requests made while it lives, instead of the
-// default handler ending the program. Errors reach the handler on the thread
-// that made the request, so the record is per thread.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(::Display* display) : display(display) {
-        XSync(display, False);
-        firstError() = 0;
-        previous = XSetErrorHandler(&record);
-    }
-    ~XErrorTrap() {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-
-    // The code of the first error so far, 0 when there was none.
-    int sync() {
-        XSync(display, False);
-        return firstError();
-    }
-
-private:
-    static int& firstError() {
-        thread_local int code = 0;
-        return code;
-    }
-    static int record(::Display*, XErrorEvent* error) {
-        if (!firstError())
-            firstError() = error->error_code;
-        return 0;
-    }
-
-    ::Display* display;
-    int (*previous)(::Display*, XErrorEvent*);
-};
-
-bool listsExtension(const char* extensions, const char* name) {
-    const size_t length = std::strlen(name);
-    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += length) {
-        const bool startsWord = at == extensions || at[-1] == ' ';
-        const bool endsWord = at[length] == ' ' || at[length] == '\0';
-        if (startsWord && endsWord)
-            return true;
-    }
-    return false;
-}
-
-// Hz from the mode's timings; 0 when it has none (as Xvfb's mode).
-double refreshRateOf(const XRRModeInfo& mode) {
-    if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0)
-        return 0;
-    double lines = mode.vTotal;
-    if (mode.modeFlags & RR_DoubleScan)
-        lines *= 2;
-    if (mode.modeFlags & RR_Interlace)
-        lines /= 2;
-    return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * lines);
-}
-
-const XRRModeInfo* findModeInfo(const XRRScreenResources* resources, RRMode id) {
-    for (int i = 0; i < resources->nmode; ++i)
-        if (resources->modes[i].id == id)
-            return &resources->modes[i];
-    return nullptr;
-}
-
-struct GammaRampDeleter {
-    void operator()(XRRCrtcGamma* ramp) const { XRRFreeGamma(ramp); }
-};
-using GammaRamp = std::unique_ptr<XRRCrtcGamma, GammaRampDeleter>;
-
-struct ScreenResourcesDeleter {
-    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
-};
-using ScreenResources = std::unique_ptr<XRRScreenResources, ScreenResourcesDeleter>;
-
 } // namespace
 
 // What one take-over holds. Each step that takes something registers how to
@@ -132,9 +55,7 @@ struct APICanvasProperties::Session {
     bool xwayland = false;  // then the compositor owns it (see Xwayland.h)
     RRCrtc crtc = 0;
     RROutput output = 0;
-    RRMode currentMode = 0;
-    Rotation rotation = RR_Rotate_0;
-    std::vector<RROutput> crtcOutputs;
+    CrtcConfiguration shown;  // the CRTC's position, mode, rotation and outputs now
     int x = 0;
     int y = 0;
     int width = 0;
@@ -156,7 +77,7 @@ struct APICanvasProperties::Session {
     std::unique_ptr<DisplayGuardian> guardian;
 
     int gammaSize = 0;
-    std::vector<unsigned short> savedRamp[3];
+    GammaRamps savedRamp;
 
     std::vector<std::function<void()>> giveBack;
 
@@ -182,7 +103,6 @@ struct APICanvasProperties::Session {
     void createContext();
     void startRetracePacing();
     void rateFromPresent();
-    bool lockSwapsToRetrace() const;
     bool checkSwapLock(bool& withEvents);
     bool awaitCompletion(PresentEvents::Completion& latest, double deadline);
     SwapStamp swap(std::uint64_t target);
@@ -209,31 +129,12 @@ void APICanvasProperties::Session::findMainDisplay() {
     height = DisplayHeight(display, screen);
     refreshRate = 60.0;
 
-    int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    // The server is asked first: on a server without RandR, libXrandr keeps
-    // data for the connection that closing it never frees.
-    if (!XQueryExtension(display, RANDR_NAME, &opcode, &eventBase, &errorBase) ||
-        !XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-        (major == 1 && minor < 3))
+    if (!offersRandrCrtcs(display))
         return;
     ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
     if (!resources)
         return;
-
-    auto crtcOf = [&](RROutput candidate) -> RRCrtc {
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources.get(), candidate);
-        if (!info)
-            return 0;
-        const RRCrtc found = info->connection == RR_Connected ? info->crtc : 0;
-        XRRFreeOutputInfo(info);
-        return found;
-    };
-    output = XRRGetOutputPrimary(display, root);
-    crtc = output ? crtcOf(output) : 0;
-    for (int i = 0; !crtc && i < resources->noutput; ++i) {
-        output = resources->outputs[i];
-        crtc = crtcOf(output);
-    }
+    crtc = mainCrtc(display, resources.get(), output);
     if (crtc)
         readCrtc();
     xwayland = isXwayland(display);
@@ -245,20 +146,15 @@ void APICanvasProperties::Session::findMainDisplay() {
 
 void APICanvasProperties::Session::readCrtc() {
     ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
-    XRRCrtcInfo* info = resources ? XRRGetCrtcInfo(display, resources.get(), crtc) : nullptr;
-    if (!info) {
+    if (!resources || !shown.read(display, resources.get(), crtc)) {
         crtc = 0;
         return;
     }
-    x = info->x;
-    y = info->y;
-    width = static_cast<int>(info->width);
-    height = static_cast<int>(info->height);
-    currentMode = info->mode;
-    rotation = info->rotation;
-    crtcOutputs.assign(info->outputs, info->outputs + info->noutput);
-    XRRFreeCrtcInfo(info);
-    const XRRModeInfo* mode = findModeInfo(resources.get(), currentMode);
+    x = shown.x;
+    y = shown.y;
+    width = static_cast<int>(shown.width);
+    height = static_cast<int>(shown.height);
+    const XRRModeInfo* mode = findModeInfo(resources.get(), shown.mode);
     const double rate = mode ? refreshRateOf(*mode) : 0;
     refreshRate = rate > 0 ? rate : 60.0;
 }
@@ -330,7 +226,7 @@ RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
                 return 0;
         } else {
             ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
-            XRROutputInfo* info = resources ? XRRGetOutputInfo(display, resources.get(), output) : nullptr;
+            const OutputInfo info(resources ? XRRGetOutputInfo(display, resources.get(), output) : nullptr);
             RRMode found = 0;
             bool currentMatches = false;
             for (int i = 0; info && i < info->nmode; ++i) {
@@ -340,13 +236,11 @@ RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
                     continue;
                 // Xwayland's other modes are emulated for the asking client
                 // only (the compositor scales the window): not a display mode.
-                if (mode->id == currentMode)
+                if (mode->id == shown.mode)
                     currentMatches = true;
                 else if (!found && !xwayland)
                     found = mode->id;
             }
-            if (info)
-                XRRFreeOutputInfo(info);
             if (currentMatches)
                 return 0;
             if (found)
@@ -361,9 +255,7 @@ void APICanvasProperties::Session::setCrtcMode(RRMode mode) const {
     if (!resources)
         fail(api_error, "API Error (Failed to switch display mode)");
     XErrorTrap trap(display);
-    const Status status = XRRSetCrtcConfig(display, resources.get(), crtc, CurrentTime, x, y, mode, rotation,
-                                           const_cast<RROutput*>(crtcOutputs.data()),
-                                           static_cast<int>(crtcOutputs.size()));
+    const Status status = shown.apply(display, resources.get(), crtc, mode);
     if (trap.sync() != 0 || status != RRSetConfigSuccess)
         fail(api_error, "API Error (Failed to switch display mode)");
 }
@@ -374,7 +266,7 @@ void APICanvasProperties::Session::growScreenFor(RRMode mode) {
     ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
     const XRRModeInfo* info = resources ? findModeInfo(resources.get(), mode) : nullptr;
     const ScreenSize former = ScreenSize::of(display, screen);
-    const ScreenSize grown = info ? former.holding(x, y, *info, rotation) : former;
+    const ScreenSize grown = info ? former.holding(x, y, *info, shown.rotation) : former;
     if (grown.sameAs(former))
         return;
     XErrorTrap trap(display);
@@ -391,7 +283,7 @@ void APICanvasProperties::Session::growScreenFor(RRMode mode) {
 void APICanvasProperties::Session::switchMode(RRMode mode) {
     if (mode == 0)
         return;
-    const RRMode formerMode = currentMode;
+    const RRMode formerMode = shown.mode;
     growScreenFor(mode);
     setCrtcMode(mode);
     onGiveBack([this, formerMode] {
@@ -480,47 +372,11 @@ void APICanvasProperties::Session::hidePointer() {
     onGiveBack([this] { XUndefineCursor(display, window); });
 }
 
-// A server may refuse the context with an X error (one without indirect GLX,
-// when Mesa is told to render indirectly): trapped, it fails the take-over.
 void APICanvasProperties::Session::createContext() {
-    XErrorTrap trap(display);
-    context = glXCreateContext(display, visual, nullptr, True);
-    if (context)
-        onGiveBack([this] {
-            APIImageProperties::contextDestroyed(context);  // its textures go with it
-            XErrorTrap refusedContext(display);
-            glXDestroyContext(display, context);
-        });
-    if (!context || trap.sync() != 0)
+    context = createCurrentContext(display, visual, window);
+    if (!context)
         fail(api_error, "API Error (Failed to set OpenGL context).");
-    const bool current = glXMakeCurrent(display, window, context);
-    if (current)
-        onGiveBack([this] { glXMakeCurrent(display, None, nullptr); });
-    if (!current || trap.sync() != 0)
-        fail(api_error, "API Error (Failed to set OpenGL context).");
-}
-
-// Swap interval 1, through an extension the GLX extension string lists only:
-// drivers may export the entry points of others and crash when they are called.
-bool APICanvasProperties::Session::lockSwapsToRetrace() const {
-    const char* extensions = glXQueryExtensionsString(display, screen);
-    auto entry = [](const char* name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)); };
-    if (listsExtension(extensions, "GLX_EXT_swap_control")) {
-        if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(entry("glXSwapIntervalEXT"))) {
-            XErrorTrap trap(display);
-            set(display, window, 1);
-            return trap.sync() == 0;
-        }
-    }
-    if (listsExtension(extensions, "GLX_MESA_swap_control")) {
-        if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(entry("glXSwapIntervalMESA")))
-            return set(1) == 0;
-    }
-    if (listsExtension(extensions, "GLX_SGI_swap_control")) {
-        if (auto set = reinterpret_cast<PFNGLXSWAPINTERVALSGIPROC>(entry("glXSwapIntervalSGI")))
-            return set(1) == 0;
-    }
-    return false;
+    onGiveBack([this] { destroyCurrentContext(display, context); });
 }
 
 namespace {
@@ -534,7 +390,7 @@ constexpr double event_slack = 50e6;  // ns
 void APICanvasProperties::Session::startRetracePacing() {
     presentEvents = std::make_unique<PresentEvents>(XGetXCBConnection(display), static_cast<xcb_window_t>(window));
     onGiveBack([this] { presentEvents.reset(); });
-    if (lockSwapsToRetrace()) {
+    if (lockSwapsToRetrace(display, screen, window)) {
         bool withEvents = false;
         if (checkSwapLock(withEvents)) {
             swapsCounted = withEvents;
@@ -751,12 +607,7 @@ SwapStamp APICanvasProperties::swap(std::uint64_t target) {
 void APICanvasProperties::saveGammaValue() {
     if (!active || gammaState != GAMMA_NONE || session->gammaSize <= 0)
         return;
-    GammaRamp ramp(XRRGetCrtcGamma(session->display, session->crtc));
-    if (!ramp)
-        return;
-    const unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
-    for (int c = 0; c < 3; ++c)
-        session->savedRamp[c].assign(channels[c], channels[c] + ramp->size);
+    crtcGamma(session->display, session->crtc, session->savedRamp);
 }
 
 void APICanvasProperties::requireGammaRamp() const {
@@ -764,52 +615,21 @@ void APICanvasProperties::requireGammaRamp() const {
         fail(api_error, gamma_refused);
 }
 
-void APICanvasProperties::loadGammaRamp(const std::vector<unsigned short> (&ramps)[3]) {
-    const auto size = static_cast<size_t>(session->gammaSize);
-    GammaRamp ramp(XRRAllocGamma(session->gammaSize));
-    if (!ramp || ramps[0].size() != size || ramps[1].size() != size || ramps[2].size() != size)
+int APICanvasProperties::gammaRampSize() const {
+    return session->gammaSize;
+}
+
+void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
+    requireGammaRamp();
+    saveGammaValue();
+    if (ramps[0].size() != static_cast<size_t>(session->gammaSize))
         fail(api_error, gamma_refused);
-    unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
-    for (int c = 0; c < 3; ++c)
-        std::copy(ramps[c].begin(), ramps[c].end(), channels[c]);
     XErrorTrap trap(session->display);
-    XRRSetCrtcGamma(session->display, session->crtc, ramp.get());
+    if (!setCrtcGamma(session->display, session->crtc, ramps))
+        fail(api_error, gamma_refused);
     gammaError = trap.sync();
     if (gammaError != 0)
         fail(api_error, gamma_refused);
-}
-
-void APICanvasProperties::setGammaValue(double r, double g, double b) {
-    if (!active)
-        return;
-    const double gamma[3] = {r, g, b};
-    for (double value : gamma)
-        if (!(value > 0) || !std::isfinite(value))
-            fail("Gamma Table Error", "Out of Range");
-    requireGammaRamp();
-    saveGammaValue();
-    const int size = session->gammaSize;
-    loadGammaRamp({gammaRampForValue(r, size), gammaRampForValue(g, size), gammaRampForValue(b, size)});
-    gammaState = GAMMA_VALUE;
-}
-
-void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                                        const std::vector<double>& b) {
-    const std::vector<double>* tables[3] = {&r, &g, &b};
-    for (const std::vector<double>* table : tables)
-        if (table->size() != 256)
-            fail("Gamma Table Error", "Table size is out of order (not 256).");
-    if (!active)
-        return;
-    for (const std::vector<double>* table : tables)
-        for (double value : *table)
-            if (!(value >= 0 && value <= 1))
-                fail("Gamma Table Error", "Out of Range");
-    requireGammaRamp();
-    saveGammaValue();
-    const int size = session->gammaSize;
-    loadGammaRamp({gammaRampForTable(r, size), gammaRampForTable(g, size), gammaRampForTable(b, size)});
-    gammaState = GAMMA_TABLE;
 }
 
 void APICanvasProperties::destroyGammaSettings() {

@@ -1,8 +1,9 @@
-#ifndef FOVIX_API_CANVAS_PROPERTIES_H
-#define FOVIX_API_CANVAS_PROPERTIES_H
+#ifndef FOVIX_LINUX_API_CANVAS_PROPERTIES_H
+#define FOVIX_LINUX_API_CANVAS_PROPERTIES_H
 
 #include "Internal/FrameTiming.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -103,8 +104,10 @@ private:
 
     void takeOver(const Mode* requested);
     void requireGammaRamp() const;
-    // Loads red, green and blue ramps of the display's ramp size.
-    void loadGammaRamp(const std::vector<unsigned short> (&ramps)[3]);
+    // The size of the display's ramp, and loading one of that size, for
+    // setGammaValue and setGammaTable (Common/CanvasGamma.cpp).
+    int gammaRampSize() const;
+    void loadGammaRamp(const std::array<std::vector<unsigned short>, 3>& ramps);
 
     bool active = false;
     int gammaError = 0;

@@ -103,12 +103,6 @@ std::string APIFileProperties::applicationPath() {
     }
 }
 
-std::string APIFileProperties::applicationFolder() {
-    const std::string executable = applicationPath();
-    const size_t slash = executable.rfind('/');
-    return slash == std::string::npos ? "" : executable.substr(0, slash + 1);
-}
-
 std::string APIFileProperties::userHomeFolder() {
     std::string home = environment("HOME");
     if (home.empty())

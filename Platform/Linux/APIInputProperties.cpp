@@ -3,6 +3,7 @@
 #include "APIKeyboardProperties.h"
 #include "APIMouseProperties.h"
 #include "DisplayGuardian.h"
+#include "XHelpers.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -45,16 +46,10 @@ using Connection = std::unique_ptr<::Display, ConnectionCloser>;
 // which runs no destructor and so may run on the listener thread too: for the
 // two input connections the I/O error handler returns, and the connection's
 // exit handler ends the program. Every other connection keeps the handler it had.
-std::atomic<::Display*> programDisplay{nullptr};
-std::atomic<::Display*> listenerDisplay{nullptr};
 std::atomic<bool> programLost{false};
-XIOErrorHandler otherIOErrorHandler = nullptr;
-bool ioErrorHandlerInstalled = false;
 
-int onIOError(::Display* display) {
-    if (display == programDisplay.load() || display == listenerDisplay.load())
-        return 0;
-    return otherIOErrorHandler ? otherIOErrorHandler(display) : 0;
+int toExitHandler(::Display*) {
+    return 0;
 }
 
 void markLost(::Display*, void* lostFlag) {
@@ -63,10 +58,7 @@ void markLost(::Display*, void* lostFlag) {
 }
 
 void guardAgainstLoss(::Display* display, std::atomic<bool>* lostFlag) {
-    if (!ioErrorHandlerInstalled) {
-        otherIOErrorHandler = XSetIOErrorHandler(onIOError);
-        ioErrorHandlerInstalled = true;
-    }
+    handleIOErrorsOf(display, toExitHandler);
     XSetIOErrorExitHandler(display, markLost, lostFlag);
 }
 
@@ -225,7 +217,6 @@ void ListenerThread::run() {
         return;
     }
     ::Display* display = connection.get();
-    listenerDisplay = display;
     guardAgainstLoss(display, &lost_);
 
     rawEvents_ = selectRawEvents(display, opcode_);
@@ -247,7 +238,7 @@ void ListenerThread::run() {
         listen(display);
     following_ = false;
     connection.reset();  // still recognised by the I/O error handler meanwhile
-    listenerDisplay = nullptr;
+    stopHandlingIOErrorsOf(display);
 }
 
 void ListenerThread::listen(::Display* display) {
@@ -365,7 +356,6 @@ void APIInputProperties::initialize() {
     programConnection.reset(XOpenDisplay(nullptr));
     if (!programConnection)
         return;
-    programDisplay = programConnection.get();
     guardAgainstLoss(programConnection.get(), &programLost);
 }
 

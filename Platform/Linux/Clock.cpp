@@ -1,26 +1,17 @@
 // Clock on Linux: nanoseconds of CLOCK_MONOTONIC, read through the vDSO
 // (clock_gettime makes no system call there and allocates nothing).
 #include "Clock.h"
+#include "ClockTicks.h"
 
 #include <time.h>
 
 namespace Fovix {
 
-namespace {
-unsigned long long monotonicNanoseconds() {
+unsigned long long clockTicksNow() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<unsigned long long>(now.tv_sec) * 1000000000ULL +
            static_cast<unsigned long long>(now.tv_nsec);
-}
-} // namespace
-
-Clock::Clock() : ticks(monotonicNanoseconds()) {}
-Clock::Clock(unsigned long long t) : ticks(t) {}
-
-Clock& Clock::update() {
-    ticks = monotonicNanoseconds();
-    return *this;
 }
 
 double Clock::at_msec() const {

@@ -1,7 +1,6 @@
 #include "DisplayGuardian.h"
 #include "DisplayGuardianProtocol.h"
-
-#include <X11/Xlib.h>
+#include "XHelpers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,13 +67,10 @@ void sayUnguarded(const std::string& why) {
 // What the handlers need: a signal handler reaches static data only.
 const int max_guarded = 8;
 std::atomic<int> guardianSockets[max_guarded] = {-1, -1, -1, -1, -1, -1, -1, -1};
-std::atomic<::Display*> guardedDisplays[max_guarded] = {};
 std::atomic<pid_t> guardedProgram{0};  // a forked child is not the program
 std::atomic<bool> ending{false};
 const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction formerActions[3];
-XIOErrorHandler formerIOErrorHandler = nullptr;
-bool ioErrorHandlerInstalled = false;
 
 // Only async-signal-safe calls from here on.
 [[noreturn]] void endProgram(const char* line) {
@@ -106,11 +102,8 @@ void endBySignal(int number) {
     endProgram(nullptr);
 }
 
-int onIOError(::Display* display) {
-    for (std::atomic<::Display*>& guarded : guardedDisplays)
-        if (display && guarded.load() == display)
-            DisplayGuardian::connectionLost();
-    return formerIOErrorHandler ? formerIOErrorHandler(display) : 0;
+int onIOError(::Display*) {
+    DisplayGuardian::connectionLost();
 }
 
 // Puts `to` into the first slot of `slots` that holds `from`: takes a free
@@ -270,12 +263,7 @@ void DisplayGuardian::Process::removeHandlers() {
 
 DisplayGuardian::DisplayGuardian(::Display* display, unsigned long crtc) : display(display) {
     std::lock_guard<std::recursive_mutex> lock(guardiansLock);
-    // Installed once and chained: other parts of the framework chain theirs too.
-    if (!ioErrorHandlerInstalled) {
-        formerIOErrorHandler = XSetIOErrorHandler(onIOError);
-        ioErrorHandlerInstalled = true;
-    }
-    replaceFirst(guardedDisplays, static_cast<::Display*>(nullptr), display);
+    handleIOErrorsOf(display, onIOError);
 
     const std::string name = DisplayString(display);
     guardians.erase(std::remove_if(guardians.begin(), guardians.end(),
@@ -300,7 +288,7 @@ DisplayGuardian::~DisplayGuardian() { release(); }
 
 void DisplayGuardian::release() {
     if (display) {
-        replaceFirst(guardedDisplays, display, static_cast<::Display*>(nullptr));
+        stopHandlingIOErrorsOf(display);
         display = nullptr;
     }
     process.reset();

@@ -9,13 +9,14 @@
 // screen size, the gamma ramp and whether DPMS is on, says it is ready, and
 // waits for the program's word or its end.
 #include "DisplayGuardianProtocol.h"
+#include "RandrCrtc.h"
 #include "ScreenSize.h"
+#include "XHelpers.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/dpms.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,13 +42,9 @@ const int exit_unguarded = 1;
 // What the guardian puts back.
 struct SavedDisplay {
     RRCrtc crtc = 0;
-    int x = 0;
-    int y = 0;
-    RRMode mode = 0;
-    Rotation rotation = RR_Rotate_0;
-    std::vector<RROutput> outputs;
+    CrtcConfiguration configuration;
     ScreenSize screenSize;
-    std::vector<unsigned short> ramp[3];
+    GammaRamps ramp;
     bool dpms = false;  // the server has DPMS and it was on
 
     bool read(::Display* display);
@@ -59,30 +56,12 @@ private:
 };
 
 bool SavedDisplay::read(::Display* display) {
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    XRRCrtcInfo* info = resources ? XRRGetCrtcInfo(display, resources, crtc) : nullptr;
-    if (info) {
-        x = info->x;
-        y = info->y;
-        mode = info->mode;
-        rotation = info->rotation;
-        outputs.assign(info->outputs, info->outputs + info->noutput);
-        XRRFreeCrtcInfo(info);
-    }
-    if (resources)
-        XRRFreeScreenResources(resources);
-    if (!info)
+    const ScreenResources resources(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+    if (!resources || !configuration.read(display, resources.get(), crtc))
         return false;
     screenSize = ScreenSize::of(display, DefaultScreen(display));
-    if (XRRGetCrtcGammaSize(display, crtc) > 0) {
-        if (XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, crtc)) {
-            ramp[0].assign(gamma->red, gamma->red + gamma->size);
-            ramp[1].assign(gamma->green, gamma->green + gamma->size);
-            ramp[2].assign(gamma->blue, gamma->blue + gamma->size);
-            XRRFreeGamma(gamma);
-        }
-    }
+    if (XRRGetCrtcGammaSize(display, crtc) > 0)
+        crtcGamma(display, crtc, ramp);
     int eventBase = 0, errorBase = 0;
     CARD16 level = 0;
     BOOL on = False;
@@ -105,38 +84,26 @@ void SavedDisplay::restore(::Display* display) const {
 // A mode larger than the screen is the program's: the screen grows for the
 // saved one first, and shrinks back after it.
 void SavedDisplay::restoreCrtc(::Display* display, Window root) const {
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (!resources)
+    const ScreenResources resources(XRRGetScreenResourcesCurrent(display, root));
+    CrtcConfiguration now;
+    if (!resources || !now.read(display, resources.get(), crtc))
         return;
-    if (XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, crtc)) {
-        if (info->mode != mode || info->x != x || info->y != y || info->rotation != rotation) {
-            for (int i = 0; i < resources->nmode; ++i) {
-                if (resources->modes[i].id != mode)
-                    continue;
-                const ScreenSize now = ScreenSize::of(display, DefaultScreen(display));
-                const ScreenSize needed = now.holding(x, y, resources->modes[i], rotation);
-                if (!needed.sameAs(now))
-                    needed.apply(display, root);
-            }
-            XRRSetCrtcConfig(display, resources, crtc, CurrentTime, x, y, mode, rotation,
-                             const_cast<RROutput*>(outputs.data()), static_cast<int>(outputs.size()));
-        }
-        XRRFreeCrtcInfo(info);
+    const CrtcConfiguration& saved = configuration;
+    if (now.mode == saved.mode && now.x == saved.x && now.y == saved.y && now.rotation == saved.rotation)
+        return;
+    if (const XRRModeInfo* mode = findModeInfo(resources.get(), saved.mode)) {
+        const ScreenSize current = ScreenSize::of(display, DefaultScreen(display));
+        const ScreenSize needed = current.holding(saved.x, saved.y, *mode, saved.rotation);
+        if (!needed.sameAs(current))
+            needed.apply(display, root);
     }
-    XRRFreeScreenResources(resources);
+    saved.apply(display, resources.get(), crtc, saved.mode);
 }
 
 void SavedDisplay::restoreGamma(::Display* display) const {
     const int size = static_cast<int>(ramp[0].size());
-    if (size == 0 || XRRGetCrtcGammaSize(display, crtc) != size)
-        return;
-    if (XRRCrtcGamma* gamma = XRRAllocGamma(size)) {
-        std::copy(ramp[0].begin(), ramp[0].end(), gamma->red);
-        std::copy(ramp[1].begin(), ramp[1].end(), gamma->green);
-        std::copy(ramp[2].begin(), ramp[2].end(), gamma->blue);
-        XRRSetCrtcGamma(display, crtc, gamma);
-        XRRFreeGamma(gamma);
-    }
+    if (size != 0 && XRRGetCrtcGammaSize(display, crtc) == size)
+        setCrtcGamma(display, crtc, ramp);
 }
 
 // Refused requests (a mode gone meanwhile) are skipped: the rest is still put back.

@@ -23,13 +23,13 @@ void syncFolderOf(const std::string& path) {
 } // namespace
 
 SyncedFile::~SyncedFile() {
-    if (fd_ >= 0)
-        close(fd_);
+    if (file_ >= 0)
+        close(static_cast<int>(file_));
 }
 
 SyncedFile::Creation SyncedFile::create(const std::string& path) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    file_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file_ < 0) {
         const bool exists = errno == EEXIST;
         fail();
         return exists ? EXISTS : FAILED;
@@ -39,9 +39,10 @@ SyncedFile::Creation SyncedFile::create(const std::string& path) {
 }
 
 bool SyncedFile::append(const std::string& bytes) {
+    const int fd = static_cast<int>(file_);
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = pwrite(fd_, bytes.data() + done, bytes.size() - done, length_ + done);
+        const ssize_t written = pwrite(fd, bytes.data() + done, bytes.size() - done, length_ + done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written == 0)
@@ -50,7 +51,7 @@ bool SyncedFile::append(const std::string& bytes) {
             return fail();
         done += static_cast<size_t>(written);
     }
-    if (fsync(fd_) != 0)
+    if (fsync(fd) != 0)
         return fail();
     length_ += static_cast<long long>(done);
     return true;
@@ -58,8 +59,8 @@ bool SyncedFile::append(const std::string& bytes) {
 
 bool SyncedFile::fail() {
     error_ = std::strerror(errno);
-    if (fd_ >= 0)
-        (void)!ftruncate(fd_, length_);
+    if (file_ >= 0)
+        (void)!ftruncate(static_cast<int>(file_), length_);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "Xwayland.h"
 
+#include "XHelpers.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -12,10 +14,6 @@
 namespace Fovix {
 
 namespace {
-
-struct ScreenResourcesDeleter {
-    void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
-};
 
 bool carriesEmulation(::Display* display, RROutput output, Atom emulation) {
     int count = 0;
@@ -31,27 +29,19 @@ bool carriesEmulation(::Display* display, RROutput output, Atom emulation) {
 } // namespace
 
 bool isXwayland(::Display* display) {
-    int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    int opcode = 0, eventBase = 0, errorBase = 0;
     if (XQueryExtension(display, "XWAYLAND", &opcode, &eventBase, &errorBase))
         return true;
-    // The server is asked first: on a server without RandR, libXrandr keeps
-    // data for the connection that closing it never frees.
-    if (!XQueryExtension(display, RANDR_NAME, &opcode, &eventBase, &errorBase) ||
-        !XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-        (major == 1 && minor < 3))
+    if (!offersRandrCrtcs(display))
         return false;
     const Atom emulation = XInternAtom(display, "RANDR Emulation", True);  // None where no output has it
-    std::unique_ptr<XRRScreenResources, ScreenResourcesDeleter> resources(
-        XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
+    const ScreenResources resources(XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display)));
     for (int i = 0; resources && i < resources->noutput; ++i) {
         const RROutput output = resources->outputs[i];
         if (emulation != None && carriesEmulation(display, output, emulation))
             return true;
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources.get(), output);
-        const bool named = info && std::strncmp(info->name, "XWAYLAND", 8) == 0;
-        if (info)
-            XRRFreeOutputInfo(info);
-        if (named)
+        const OutputInfo info(XRRGetOutputInfo(display, resources.get(), output));
+        if (info && std::strncmp(info->name, "XWAYLAND", 8) == 0)
             return true;
     }
     return false;

@@ -4,10 +4,11 @@
 #include "APIImageProperties.h"
 #include "DisplayGuardian.h"
 #include "Exception.h"
+#include "GammaRamp.h"
+#include "PlatformGL.h"
 #include "RetracePacer.h"
 
-#include <GL/gl.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -17,7 +18,6 @@ namespace Fovix {
 namespace {
 
 const char* const api_error = "API ERROR";
-const char* const gamma_error = "Gamma Table Error";
 const char* const gamma_refused = "Failed to set color calibration table for the video renderer.";
 const char* const window_title = "Fovix Window";
 
@@ -25,21 +25,8 @@ const char* const window_title = "Fovix Window";
     throw Exception(typeid(APICanvasProperties), title, message);
 }
 
-WORD rampEntry(double level) {
-    return static_cast<WORD>(std::lround(65535.0 * level));
-}
-
 void* wglEntry(const char* name) {
     return reinterpret_cast<void*>(wglGetProcAddress(name));
-}
-
-// Whether the space-separated list names the extension (not one it begins).
-bool listsExtension(const char* extensions, const char* name) {
-    const size_t length = std::strlen(name);
-    for (const char* at = extensions; at && (at = std::strstr(at, name)); at += length)
-        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -271,7 +258,14 @@ void APICanvasProperties::saveGammaValue() {
     gammaSaved = GetDeviceGammaRamp(deviceContext, savedGamma) != 0;
 }
 
-void APICanvasProperties::loadGammaRamp(WORD* ramp) {
+int APICanvasProperties::gammaRampSize() const {
+    return 256;
+}
+
+void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
+    WORD ramp[3 * 256];
+    for (int c = 0; c < 3; ++c)
+        std::copy(ramps[c].begin(), ramps[c].end(), ramp + c * 256);
     saveGammaValue();
     if (!gammaSaved)
         fail(api_error, gamma_refused);  // without the display's own ramp there is no way back
@@ -284,41 +278,6 @@ void APICanvasProperties::loadGammaRamp(WORD* ramp) {
     const DWORD error = GetLastError();
     gammaError = error ? static_cast<int>(error) : -1;
     fail(api_error, gamma_refused);
-}
-
-void APICanvasProperties::setGammaValue(double r, double g, double b) {
-    if (!active)
-        return;
-    const double gamma[3] = {r, g, b};
-    for (double value : gamma)
-        if (!(value > 0) || !std::isfinite(value))
-            fail(gamma_error, "Out of Range");
-    WORD ramp[3 * 256];
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            ramp[c * 256 + i] = rampEntry(std::pow(i / 255.0, 1.0 / gamma[c]));
-    loadGammaRamp(ramp);
-    gammaState = GAMMA_VALUE;
-}
-
-void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                                        const std::vector<double>& b) {
-    const std::vector<double>* tables[3] = {&r, &g, &b};
-    for (const std::vector<double>* table : tables)
-        if (table->size() != 256)
-            fail(gamma_error, "Table size is out of order (not 256).");
-    if (!active)
-        return;
-    for (const std::vector<double>* table : tables)
-        for (double value : *table)
-            if (!(value >= 0 && value <= 1))
-                fail(gamma_error, "Out of Range");
-    WORD ramp[3 * 256];
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            ramp[c * 256 + i] = rampEntry((*tables[c])[i]);
-    loadGammaRamp(ramp);
-    gammaState = GAMMA_TABLE;
 }
 
 void APICanvasProperties::destroyGammaSettings() {

@@ -1,9 +1,10 @@
-#ifndef FOVIX_API_CANVAS_PROPERTIES_H
-#define FOVIX_API_CANVAS_PROPERTIES_H
+#ifndef FOVIX_WIN32_API_CANVAS_PROPERTIES_H
+#define FOVIX_WIN32_API_CANVAS_PROPERTIES_H
 
 #include "Internal/FrameTiming.h"
 #include "Win32.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -126,7 +127,10 @@ private:
     void registerWindowClass();
     void createWindow();
     void createContext();
-    void loadGammaRamp(WORD* ramp);
+    // The size of the display's ramp, and loading one of that size, for
+    // setGammaValue and setGammaTable (Common/CanvasGamma.cpp).
+    int gammaRampSize() const;
+    void loadGammaRamp(const std::array<std::vector<unsigned short>, 3>& ramps);
     void giveBack();
     void restoreRamp();
     void restoreMode();

@@ -101,12 +101,6 @@ std::string APIFileProperties::applicationPath() {
     }
 }
 
-std::string APIFileProperties::applicationFolder() {
-    const std::string path = applicationPath();
-    const size_t last = path.find_last_of('\\');
-    return last == std::string::npos ? "" : path.substr(0, last + 1);
-}
-
 std::string APIFileProperties::userHomeFolder() {
     std::string home = environment("USERPROFILE");
     if (home.empty() && !environment("HOMEPATH").empty())
@@ -151,15 +145,6 @@ bool APIFileProperties::changeDirectory(const std::string& path) {
 
 bool APIFileProperties::createPrivateDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
-}
-
-bool APIFileProperties::createFolders(const std::string& path) {
-    // Every folder on the way, parents first; those that exist (and "C:") are refused harmlessly.
-    for (size_t at = path.find_first_of("\\/", 1); at != std::string::npos; at = path.find_first_of("\\/", at + 1))
-        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-    CreateDirectoryA(path.c_str(), nullptr);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 } // namespace Fovix

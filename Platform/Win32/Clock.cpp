@@ -2,6 +2,7 @@
 // reads it without allocating; it is monotonic and of sub-microsecond
 // resolution on every current system).
 #include "Clock.h"
+#include "ClockTicks.h"
 
 #include "Exception.h"
 #include "PerformanceCounter.h"
@@ -24,13 +25,13 @@ long long queryFrequency() {
 
 long long countsPerSecond = queryFrequency();
 
-unsigned long long counterNow() {
+} // namespace
+
+unsigned long long clockTicksNow() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<unsigned long long>(now.QuadPart);
 }
-
-} // namespace
 
 double countsToMilliseconds(long long counts, long long frequency) {
     if (frequency <= 0)
@@ -42,14 +43,6 @@ long long countsToWholeMilliseconds(long long counts, long long frequency) {
     if (frequency <= 0)
         return 0;
     return counts / frequency * 1000 + counts % frequency * 1000 / frequency;
-}
-
-Clock::Clock() : ticks(counterNow()) {}
-Clock::Clock(unsigned long long t) : ticks(t) {}
-
-Clock& Clock::update() {
-    ticks = counterNow();
-    return *this;
 }
 
 double Clock::at_msec() const {

@@ -20,19 +20,22 @@ std::string systemText(DWORD code) {
     return result;
 }
 
+HANDLE handleOf(std::intptr_t file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
 } // namespace
 
-SyncedFile::SyncedFile() : handle_(INVALID_HANDLE_VALUE) {}
-
 SyncedFile::~SyncedFile() {
-    if (handle_ != INVALID_HANDLE_VALUE)
-        CloseHandle(handle_);
+    if (handleOf(file_) != INVALID_HANDLE_VALUE)
+        CloseHandle(handleOf(file_));
 }
 
 SyncedFile::Creation SyncedFile::create(const std::string& path) {
-    handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    file_ = reinterpret_cast<std::intptr_t>(handle);
+    if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         fail();
         return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EXISTS : FAILED;
@@ -41,19 +44,20 @@ SyncedFile::Creation SyncedFile::create(const std::string& path) {
 }
 
 bool SyncedFile::append(const std::string& bytes) {
+    const HANDLE handle = handleOf(file_);
     LARGE_INTEGER end;
     end.QuadPart = length_;
-    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN))
+    if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN))
         return fail();
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        if (!WriteFile(handle_, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0)
             return fail();
         done += written;
     }
-    if (!FlushFileBuffers(handle_))
+    if (!FlushFileBuffers(handle))
         return fail();
     length_ += static_cast<long long>(done);
     return true;
@@ -61,11 +65,12 @@ bool SyncedFile::append(const std::string& bytes) {
 
 bool SyncedFile::fail() {
     error_ = systemText(GetLastError());
-    if (handle_ != INVALID_HANDLE_VALUE) {
+    const HANDLE handle = handleOf(file_);
+    if (handle != INVALID_HANDLE_VALUE) {
         LARGE_INTEGER end;
         end.QuadPart = length_;
-        if (SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN))
-            SetEndOfFile(handle_);
+        if (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN))
+            SetEndOfFile(handle);
     }
     return false;
 }

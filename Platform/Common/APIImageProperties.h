@@ -1,7 +1,7 @@
 #ifndef FOVIX_API_IMAGE_PROPERTIES_H
 #define FOVIX_API_IMAGE_PROPERTIES_H
 
-#include <GL/gl.h>
+#include "PlatformGL.h"
 
 #include <cstdint>
 
@@ -9,15 +9,19 @@ namespace Fovix {
 
 class Image;
 
-// An image's texture handle on Linux (GLX).
+// An image's texture handle, the same on every platform (the context questions
+// it asks are in PlatformGL.h).
 //
 // The texture is an ordinary GL_TEXTURE_2D with nearest-texel filtering. Where
-// the context offers non-power-of-two textures (OpenGL 2.0 or
-// ARB_texture_non_power_of_two) it has the image's own size; otherwise its
-// sides are the next powers of two (at least 2) and the image fills its top
-// rows from the left, the rest never being sampled.
+// the context takes textures of any size (GLX with OpenGL 2.0 or
+// ARB_texture_non_power_of_two) it has the image's own size; otherwise (WGL's
+// OpenGL 1.1, older GLX contexts) its sides are the next powers of two, at
+// least 2, and the image fills its top rows from the left. The textured quad
+// samples only the image's part, so the picture keeps its own size and the
+// padding, which is cleared, never shows. The image's bytes are uploaded as
+// they are (calibration is not applied a second time).
 //
-// A texture lives in the GLX context that was current when it was made. It is
+// A texture lives in the GL context that was current when it was made. It is
 // deleted only while that same context is current. When the canvas platform
 // layer destroys a context it calls contextDestroyed(), and every texture of
 // that context is forgotten (it went with the context): a later release never
@@ -43,8 +47,8 @@ public:
     void drawText(int x, int y, const char* text, int length);
 
     // Makes the texture from the image's buffer in the current context, or
-    // refills the existing one when it belongs to that context. Throws "API
-    // ERROR" when no OpenGL context is current.
+    // refills the existing one when it belongs to that context and has the
+    // image's size. Throws "API ERROR" when no OpenGL context is current.
     void upload(const Image& image);
     // Deletes the texture (see the class comment).
     void deleteTexture();
@@ -52,8 +56,9 @@ public:
     // (left + w, top + h), under the current model-view matrix. Throws "API
     // ERROR" when the texture does not belong to the current context.
     void drawTexture(const Image& image, double left, double top, double w, double h) const;
-    // Draws the texture once into an auxiliary buffer, where the pixel format
-    // has one, so that the first real draw does not pay for its preparation.
+    // Draws the texture once into an auxiliary buffer (the second, where the
+    // pixel format has two), so that the first real draw does not pay for its
+    // preparation.
     void warmUp(const Image& image) const;
 
     // Whether a context of this version and extension list takes textures of
@@ -61,7 +66,7 @@ public:
     static bool supportsNonPowerOfTwo(const char* version, const char* extensions);
     // The smallest power of two that is at least n, and at least 2.
     static int powerOfTwoAtLeast(int n);
-    // To be called just before a GLX context is destroyed.
+    // To be called just before a GL context is destroyed.
     static void contextDestroyed(const void* context);
     int getTexWidth() const { return texWidth; }
     int getTexHeight() const { return texHeight; }
@@ -83,8 +88,10 @@ private:
     std::uint32_t texIndex = 0;
     std::int32_t texWidth = 0;
     std::int32_t texHeight = 0;
+    std::int32_t imageWidth = 0;   // the image size the texture was made for
+    std::int32_t imageHeight = 0;
     bool haveTexture = false;
-    void* context = nullptr;   // the GLXContext the texture lives in
+    void* context = nullptr;   // the context the texture lives in
 };
 
 } // namespace Fovix

@@ -3,7 +3,7 @@
 #include "Exception.h"
 #include "Image.h"
 
-#include <cstring>
+#include <cstdlib>
 #include <typeinfo>
 #include <vector>
 
@@ -13,18 +13,6 @@ const GLenum APIImageProperties::PixCompGL_[3] = {GL_LUMINANCE, GL_RGB, GL_RGBA}
 const GLenum APIImageProperties::PixPrecGL_[2] = {GL_UNSIGNED_BYTE, GL_FLOAT};
 
 APIImageProperties* APIImageProperties::textured_ = nullptr;
-
-namespace {
-
-// Bytes of one buffer row, padded to 4 bytes as the image keeps its rows.
-size_t rowBytes(int width, const Image& image) {
-    const size_t channelBytes = image.getPrecision() == Image::FLOAT ? sizeof(float) : 1;
-    const size_t bytes =
-        static_cast<size_t>(width) * Image::PixCompSize_[image.getPixelComponents()] * channelBytes;
-    return (bytes + 3) / 4 * 4;
-}
-
-} // namespace
 
 APIImageProperties::~APIImageProperties() {
     deleteTexture();
@@ -53,6 +41,10 @@ void APIImageProperties::forgetTexture() {
 
 void APIImageProperties::drawText(int, int, const char*, int) {}
 
+bool APIImageProperties::supportsNonPowerOfTwo(const char* version, const char* extensions) {
+    return (version && std::atoi(version) >= 2) || listsExtension(extensions, "GL_ARB_texture_non_power_of_two");
+}
+
 int APIImageProperties::powerOfTwoAtLeast(int n) {
     int side = 2;
     while (side < n && side < (1 << 30))
@@ -61,11 +53,11 @@ int APIImageProperties::powerOfTwoAtLeast(int n) {
 }
 
 bool APIImageProperties::ownContextIsCurrent() const {
-    return haveTexture && context == static_cast<void*>(wglGetCurrentContext());
+    return haveTexture && context == currentGLContext();
 }
 
 void APIImageProperties::upload(const Image& image) {
-    void* current = wglGetCurrentContext();
+    void* current = currentGLContext();
     if (!current)
         throw Exception(typeid(*this), "API ERROR",
                         "An image can be quickened only while a canvas is set up.");
@@ -83,11 +75,7 @@ void APIImageProperties::upload(const Image& image) {
         fill(image);
     } else {
         // A texture of a context that is no longer current is not ours to delete.
-        if (ownContextIsCurrent()) {
-            const GLuint name = texIndex;
-            glDeleteTextures(1, &name);
-        }
-        forgetTexture();
+        deleteTexture();
         define(image);
         context = current;
     }
@@ -95,22 +83,12 @@ void APIImageProperties::upload(const Image& image) {
     glPopAttrib();
 }
 
-// The texture is made from a cleared buffer of its own size that holds the
-// image's rows at its top, so that the padding is defined (transparent black).
 void APIImageProperties::define(const Image& image) {
     imageWidth = static_cast<int>(image.getWidth());
     imageHeight = static_cast<int>(image.getHeight());
-    texWidth = powerOfTwoAtLeast(imageWidth);
-    texHeight = powerOfTwoAtLeast(imageHeight);
-
-    const size_t imageRow = rowBytes(imageWidth, image);
-    const size_t textureRow = rowBytes(texWidth, image);
-    std::vector<unsigned char> padded(textureRow * static_cast<size_t>(texHeight), 0);
-    const unsigned char* source = static_cast<const unsigned char*>(image.getBitmapPtr());
-    // Buffer rows go bottom first: image row r lands in texture row r + (texHeight - height).
-    for (int r = 0; r < imageHeight; ++r)
-        std::memcpy(&padded[(static_cast<size_t>(texHeight - imageHeight) + r) * textureRow],
-                    source + static_cast<size_t>(r) * imageRow, imageRow);
+    const bool anySize = currentContextTakesAnyTextureSize();
+    texWidth = anySize ? imageWidth : powerOfTwoAtLeast(imageWidth);
+    texHeight = anySize ? imageHeight : powerOfTwoAtLeast(imageHeight);
 
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -123,13 +101,28 @@ void APIImageProperties::define(const Image& image) {
     glBindTexture(GL_TEXTURE_2D, texIndex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+#ifdef GL_CLAMP_TO_EDGE  // OpenGL 1.1 (Windows' header) has no edge clamp
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#endif
     const GLint channels = Image::PixCompSize_[image.getPixelComponents()];
-    glTexImage2D(GL_TEXTURE_2D, 0, channels, texWidth, texHeight, 0,
-                 PixCompGL_[image.getPixelComponents()], PixPrecGL_[image.getPrecision()], padded.data());
+    const GLenum format = PixCompGL_[image.getPixelComponents()];
+    const GLenum type = PixPrecGL_[image.getPrecision()];
+    if (anySize) {
+        glTexImage2D(GL_TEXTURE_2D, 0, channels, imageWidth, imageHeight, 0, format, type,
+                     image.getBitmapPtr());
+        return;
+    }
+    // A larger texture is made cleared (transparent black), then the image goes into its top rows.
+    const size_t channelBytes = image.getPrecision() == Image::FLOAT ? sizeof(float) : 1;
+    const size_t rowBytes = (static_cast<size_t>(texWidth) * channels * channelBytes + 3) / 4 * 4;
+    const std::vector<unsigned char> cleared(rowBytes * static_cast<size_t>(texHeight), 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, channels, texWidth, texHeight, 0, format, type, cleared.data());
+    fill(image);
 }
 
-// Texture row 0 is stored row 0, the bottom image row; the image takes the top
-// rows of the texture, so its top row is the texture's top row.
+// Texture row 0 is stored row 0, the bottom image row; in a larger texture the
+// image takes the top rows, so its top row is the texture's top row.
 void APIImageProperties::fill(const Image& image) const {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, texHeight - imageHeight, imageWidth, imageHeight,
                     PixCompGL_[image.getPixelComponents()], PixPrecGL_[image.getPrecision()],
