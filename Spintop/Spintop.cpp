@@ -10,8 +10,8 @@
 // the program, the log is written as <name>.tsv beside its timing report
 // <name>.png; the value is that name (path tags allowed), or 1 for
 // "%USER_DOCUMENTS%spintop-frames%TIME_".
-#include <fovix.h>
 #include <Image.h>
+#include <fovix.h>
 
 #include <GL/gl.h>
 
@@ -34,7 +34,7 @@ void drawTurned(const Canvas& canvas, const Image& picture, double angle) {
     glPopMatrix();
 }
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     Canvas canvas(Canvas::FULLSCREEN);
@@ -59,8 +59,8 @@ void fovix_main() {
     }
 
     if (reporting) {
-        const std::string name =
-            File::decodePath(std::string(report) == "1" ? "%USER_DOCUMENTS%spintop-frames%TIME_" : report);
+        const std::string name = File::decodePath(
+            std::string(report) == "1" ? "%USER_DOCUMENTS%spintop-frames%TIME_" : report);
         canvas.saveFrameLog(name + ".tsv");
         canvas.saveTimingReport(name + ".png");
         std::cout << "Frame log: " << name << ".tsv, timing report: " << name << ".png" << std::endl;

@@ -23,16 +23,16 @@ namespace {
 const int side = 384;
 const double middle = (side - 1) / 2.0;
 const double diskRadius = 180;
-const double markDistance = 150;   // from the centre to the middle of the mark
+const double markDistance = 150;  // from the centre to the middle of the mark
 const double markRadius = 14;
 const double hubRadius = 22;
 
 // Clockwise from the top, as the picture is seen.
 const Color& sectorColor(int sector) {
-    static const Color colors[8] = {
-        Color(0.90, 0.10, 0.10, 1), Color(0.95, 0.55, 0.05, 1), Color(0.95, 0.90, 0.10, 1),
-        Color(0.15, 0.75, 0.15, 1), Color(0.10, 0.80, 0.85, 1), Color(0.15, 0.25, 0.90, 1),
-        Color(0.50, 0.15, 0.75, 1), Color(0.90, 0.20, 0.65, 1)};
+    static const Color colors[8] = {Color(0.90, 0.10, 0.10, 1), Color(0.95, 0.55, 0.05, 1),
+                                    Color(0.95, 0.90, 0.10, 1), Color(0.15, 0.75, 0.15, 1),
+                                    Color(0.10, 0.80, 0.85, 1), Color(0.15, 0.25, 0.90, 1),
+                                    Color(0.50, 0.15, 0.75, 1), Color(0.90, 0.20, 0.65, 1)};
     return colors[sector];
 }
 
@@ -57,7 +57,7 @@ Rectangle circle(double cx, double cy, double radius) {
     return Rectangle(cx - radius, cy - radius, cx + radius, cy + radius);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

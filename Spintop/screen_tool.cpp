@@ -43,8 +43,8 @@ bool saveScreen(::Display* display, const std::string& path) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, root, &attributes);
-    std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(display, root, 0, 0, attributes.width,
-                                                           attributes.height, AllPlanes, ZPixmap));
+    std::unique_ptr<XImage, ImageDestroyer> shot(
+        XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
     if (!shot) {
         std::cerr << "spintop_screen_tool: the screen cannot be read" << std::endl;
         return false;
@@ -53,8 +53,9 @@ bool saveScreen(::Display* display, const std::string& path) {
     for (int y = 0; y < attributes.height; ++y)
         for (int x = 0; x < attributes.width; ++x) {
             const unsigned long p = XGetPixel(shot.get(), x, y);
-            picture.pix(x, y, Fovix::Color(channel(p, shot->red_mask), channel(p, shot->green_mask),
-                                           channel(p, shot->blue_mask), 1));
+            picture.pix(x, y,
+                        Fovix::Color(channel(p, shot->red_mask), channel(p, shot->green_mask),
+                                     channel(p, shot->blue_mask), 1));
         }
     picture.save(path);
     return true;
@@ -72,8 +73,8 @@ void movePointer(::Display* display, int dx) {
     const Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
     XGetWindowAttributes(display, root, &attributes);
-    XTestFakeMotionEvent(display, DefaultScreen(display), attributes.width / 2 + dx,
-                         attributes.height / 2, CurrentTime);
+    XTestFakeMotionEvent(display, DefaultScreen(display), attributes.width / 2 + dx, attributes.height / 2,
+                         CurrentTime);
     XSync(display, False);
 }
 
@@ -82,7 +83,7 @@ int usage() {
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2)

@@ -53,6 +53,6 @@ public:
 Angle operator|(double d, ANGLE_DEGREE& tag);
 Angle operator|(double r, ANGLE_RADIAN& tag);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

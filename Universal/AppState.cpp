@@ -11,12 +11,10 @@ void AppState::initialize() {
     setThreadPriority(NORMAL);
 }
 
-void AppState::setThreadPriority(ThreadPriority p) {
-    api_->setThreadPriority(p);
-}
+void AppState::setThreadPriority(ThreadPriority p) { api_->setThreadPriority(p); }
 
 AppState::ThreadPriority AppState::getThreadPriority() {
     return static_cast<ThreadPriority>(api_->getThreadPriority());
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -40,6 +40,6 @@ private:
     static APIApplicationProperties* api_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -28,7 +28,7 @@ private:
     APICanvasProperties& api;
 };
 
-} // namespace
+}  // namespace
 
 // ---- construction and set-up ----------------------------------------------------
 
@@ -144,8 +144,8 @@ void Canvas::setGraphicsState() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    for (GLenum capability : {GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_DEPTH_TEST, GL_DITHER,
-                              GL_FOG, GL_LIGHTING, GL_LOGIC_OP, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
+    for (GLenum capability : {GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH, GL_DEPTH_TEST, GL_DITHER, GL_FOG,
+                              GL_LIGHTING, GL_LOGIC_OP, GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
         glDisable(capability);
 
     glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
@@ -189,8 +189,7 @@ void Canvas::clear(Color c, TargetSurface s) {
         glDrawBuffer(GL_FRONT);
         glClear(GL_COLOR_BUFFER_BIT);
         break;
-    default:
-        break;
+    default: break;
     }
     glDrawBuffer(GL_BACK);
 }
@@ -324,4 +323,4 @@ void Canvas::setGammaTable(const std::vector<double>& r, const std::vector<doubl
         api->setGammaTable(r, g, b);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

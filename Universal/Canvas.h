@@ -132,8 +132,8 @@ public:
     // ---- clearing ------------------------------------------------------------
 
     void clear(Color c, TargetSurface s);
-    void clear(TargetSurface s);      // clear(clearColor, s)
-    void setClearColor(Color c);      // draws nothing
+    void clear(TargetSurface s);  // clear(clearColor, s)
+    void setClearColor(Color c);  // draws nothing
 
     // ---- presenting ----------------------------------------------------------
 
@@ -143,7 +143,7 @@ public:
     void flip(int n);
     void flipAndWait(int n);
     void displayFrameWithWait(int n);
-    void displayFrame();              // flip(1)
+    void displayFrame();  // flip(1)
     // Keeps the frame now on screen n - 1 refreshes longer, then flip(1);
     // n <= 0 throws "ARGUMENT ERROR".
     void flipAfter(int n);
@@ -168,9 +168,9 @@ public:
     // Called while already counting, it forgives the time before the call.
     void watchFPS();
     void enableFPSChecker();
-    void ignoreFPS();                 // stop counting
+    void ignoreFPS();  // stop counting
     void disableFPSChecker();
-    void showFPS();                   // draw the frame-rate indicator at every flip
+    void showFPS();  // draw the frame-rate indicator at every flip
     void enableDisplayingFPS();
     void hideFPS();
     void disableDisplayingFPS();
@@ -178,7 +178,7 @@ public:
     // and .elapsed. FPSStatus.lastFailedCount, FPSStatus.failedFlips and
     // lastFailedFrames() keep their values.
     void initFPS();
-    int lastFailedFrames();           // refreshes dropped on the last judged flip
+    int lastFailedFrames();  // refreshes dropped on the last judged flip
 
     // ---- frame records ---------------------------------------------------------
 
@@ -197,7 +197,7 @@ public:
     // (one line on standard error says so). capacity <= 0 throws "ARGUMENT
     // ERROR". The log outlives stopFrameLog, release and set.
     void startFrameLog(int capacity = 36000);
-    void stopFrameLog();              // keeps what was logged
+    void stopFrameLog();  // keeps what was logged
     const std::vector<FrameRecord>& frameLog() const;
     // Writes the log as tab-separated text with a header line: flip, requested,
     // target_vblank, vblank, missed, onset_ms, returned_ms, interval_ms (between
@@ -216,11 +216,11 @@ public:
 
     int getWidth() const;
     int getHeight() const;
-    int getColorDepth() const;        // bits per pixel
-    double getRefreshRate() const;    // Hz
-    double getHcenter() const;        // width / 2 (integer halving) - 0.5
-    double getVcenter() const;        // height / 2 (integer halving) - 0.5
-    Point getCenter() const;          // (getHcenter(), getVcenter())
+    int getColorDepth() const;      // bits per pixel
+    double getRefreshRate() const;  // Hz
+    double getHcenter() const;      // width / 2 (integer halving) - 0.5
+    double getVcenter() const;      // height / 2 (integer halving) - 0.5
+    Point getCenter() const;        // (getHcenter(), getVcenter())
 
     // ---- physical settings and calibration -------------------------------------
 
@@ -236,8 +236,7 @@ public:
     // Load the display's hardware gamma transfer; nothing on a canvas without
     // a display. A display that refuses throws (Color then calibrates in software).
     void setGammaValue(double r, double g, double b);
-    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                       const std::vector<double>& b);
+    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g, const std::vector<double>& b);
 
     // ---- drawing primitives (each under two names) -----------------------------
 
@@ -303,8 +302,7 @@ public:
     int msg(const char* text, double x, double y, Color c, int align, double maxWidth) const;
     int msg(const std::string& text, double x, double y, Color c, int align, double maxWidth) const;
     int showMessage(const char* text, double x, double y, Color c, int align, double maxWidth) const;
-    int showMessage(const std::string& text, double x, double y, Color c, int align,
-                    double maxWidth) const;
+    int showMessage(const std::string& text, double x, double y, Color c, int align, double maxWidth) const;
     int message(const char* text, double x, double y, Color c) const;  // msg(text, x, y, c, 0, -1)
 
     // Draws s with the seven-segment LCD font, 12 pixels per character, y the
@@ -335,7 +333,7 @@ public:
     // ---- public values -------------------------------------------------------------
 
     FPSStatusRecord FPSStatus;
-    double RefreshRate = 0;          // copy of the refresh rate
+    double RefreshRate = 0;  // copy of the refresh rate
     READ_ONLY_POINT_ center;
 
 private:
@@ -380,6 +378,6 @@ extern unsigned int font_LCD[128];
 // Advance width of each minimum-font glyph, before the one-pixel gap.
 extern int font_minimum_proportion[128];
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

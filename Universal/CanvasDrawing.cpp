@@ -14,8 +14,7 @@ unsigned int fillOvalPrimitives[4] = {0, 0, 0, 0};
 
 namespace {
 
-void setColor(const Color& c)
-{
+void setColor(const Color& c) {
     glColor4f(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
               static_cast<GLfloat>(c.a));
 }
@@ -24,8 +23,7 @@ void setColor(const Color& c)
 void fillInclusive(const Rectangle& r) { glRectd(r.left, r.top, r.right + 1, r.bottom + 1); }
 
 // Small ovals take few vertices, large ones keep a smooth outline.
-int ovalSizeClass(double width)
-{
+int ovalSizeClass(double width) {
     if (width < 8)
         return 0;
     if (width < 64)
@@ -36,8 +34,7 @@ int ovalSizeClass(double width)
 }
 
 // glCopyPixels coordinates and sizes: truncated, and never below 0.
-GLint copyCoordinate(double v)
-{
+GLint copyCoordinate(double v) {
     if (!(v > 0))
         return 0;
     if (v > 1e9)
@@ -45,12 +42,11 @@ GLint copyCoordinate(double v)
     return static_cast<GLint>(v);
 }
 
-} // namespace
+}  // namespace
 
 // ---- points ------------------------------------------------------------------------
 
-void Canvas::pix(double x, double y, const Color& c) const
-{
+void Canvas::pix(double x, double y, const Color& c) const {
     useContext();
     setColor(c);
     glBegin(GL_POINTS);
@@ -60,8 +56,7 @@ void Canvas::pix(double x, double y, const Color& c) const
 
 void Canvas::pix(const Point& p, const Color& c) const { pix(p.x, p.y, c); }
 
-void Canvas::pix(int n, double* xs, double* ys, const Color& c) const
-{
+void Canvas::pix(int n, double* xs, double* ys, const Color& c) const {
     useContext();
     if (n <= 0)
         return;
@@ -72,8 +67,7 @@ void Canvas::pix(int n, double* xs, double* ys, const Color& c) const
     glEnd();
 }
 
-void Canvas::pix(int n, double* xs, double* ys, const Color* cs) const
-{
+void Canvas::pix(int n, double* xs, double* ys, const Color* cs) const {
     useContext();
     if (n <= 0)
         return;
@@ -85,8 +79,7 @@ void Canvas::pix(int n, double* xs, double* ys, const Color* cs) const
     glEnd();
 }
 
-void Canvas::pix(int n, const Point* ps, const Color* cs) const
-{
+void Canvas::pix(int n, const Point* ps, const Color* cs) const {
     useContext();
     if (n <= 0)
         return;
@@ -106,8 +99,7 @@ void Canvas::drawPixel(int n, const Point* ps, const Color* cs) const { pix(n, p
 
 // ---- lines -------------------------------------------------------------------------
 
-void Canvas::line(double x1, double y1, double x2, double y2, const Color& c) const
-{
+void Canvas::line(double x1, double y1, double x2, double y2, const Color& c) const {
     useContext();
     setColor(c);
     glBegin(GL_LINES);
@@ -118,8 +110,7 @@ void Canvas::line(double x1, double y1, double x2, double y2, const Color& c) co
 
 void Canvas::line(const Point& p1, const Point& p2, const Color& c) const { line(p1.x, p1.y, p2.x, p2.y, c); }
 
-void Canvas::drawLine(double x1, double y1, double x2, double y2, const Color& c) const
-{
+void Canvas::drawLine(double x1, double y1, double x2, double y2, const Color& c) const {
     line(x1, y1, x2, y2, c);
 }
 
@@ -127,16 +118,14 @@ void Canvas::drawLine(const Point& p1, const Point& p2, const Color& c) const { 
 
 // ---- rectangles ----------------------------------------------------------------------
 
-void Canvas::rect(const Rectangle& r, const Color& c) const
-{
+void Canvas::rect(const Rectangle& r, const Color& c) const {
     useContext();
     setColor(c);
     fillInclusive(r);
 }
 
 // A negative count draws nothing, like 0.
-void Canvas::rect(int n, const Rectangle* rs, const Color& c) const
-{
+void Canvas::rect(int n, const Rectangle* rs, const Color& c) const {
     useContext();
     if (n <= 0)
         return;
@@ -145,8 +134,7 @@ void Canvas::rect(int n, const Rectangle* rs, const Color& c) const
         fillInclusive(rs[i]);
 }
 
-void Canvas::rect(int n, const Rectangle* rs, const Color* cs) const
-{
+void Canvas::rect(int n, const Rectangle* rs, const Color* cs) const {
     useContext();
     for (int i = 0; i < n; ++i) {
         setColor(cs[i]);
@@ -154,8 +142,7 @@ void Canvas::rect(int n, const Rectangle* rs, const Color* cs) const
     }
 }
 
-void Canvas::rect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const
-{
+void Canvas::rect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const {
     useContext();
     for (unsigned int i = from; i < to; ++i) {
         setColor(cs[i]);
@@ -166,8 +153,7 @@ void Canvas::rect(unsigned int from, unsigned int to, const Rectangle* rs, const
 void Canvas::fillRect(const Rectangle& r, const Color& c) const { rect(r, c); }
 void Canvas::fillRect(int n, const Rectangle* rs, const Color& c) const { rect(n, rs, c); }
 void Canvas::fillRect(int n, const Rectangle* rs, const Color* cs) const { rect(n, rs, cs); }
-void Canvas::fillRect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const
-{
+void Canvas::fillRect(unsigned int from, unsigned int to, const Rectangle* rs, const Color* cs) const {
     rect(from, to, rs, cs);
 }
 
@@ -175,8 +161,7 @@ void Canvas::fillRect(unsigned int from, unsigned int to, const Rectangle* rs, c
 
 // The unit disc of the size class is scaled to w pixels across and h + 1 down.
 // Only the current colour and the model-view matrix change, so only they are saved.
-void Canvas::oval(const Rectangle& r, const Color& c) const
-{
+void Canvas::oval(const Rectangle& r, const Color& c) const {
     useContext();
     const double w = r.getWidth();
     const double h = r.getHeight();
@@ -195,8 +180,7 @@ void Canvas::fillOval(const Rectangle& r, const Color& c) const { oval(r, c); }
 // Disc k has the vertices j = 0, 1, ... while j < 5^(2 + 0.2 k) on the circle
 // (25, 35, 48 and 66), then the vertex at angle 0 again, which closes the
 // outline where the count is not whole.
-void Canvas::setFillOvalPrimitives()
-{
+void Canvas::setFillOvalPrimitives() {
     const GLuint first = glGenLists(4);
     for (int k = 0; k < 4; ++k)
         fillOvalPrimitives[k] = first == 0 ? 0 : first + k;
@@ -220,8 +204,7 @@ void Canvas::setFillOvalPrimitives()
 
 // ---- polygons ------------------------------------------------------------------------
 
-void Canvas::polygon(const Point* ps, unsigned int n, const Color& c) const
-{
+void Canvas::polygon(const Point* ps, unsigned int n, const Color& c) const {
     useContext();
     if (n == 0)
         return;
@@ -241,8 +224,7 @@ void Canvas::drawPolygon(const Point* ps, unsigned int n, const Color& c) const 
 // rounds it to the nearest pixel edge: target.bottom itself (lifted by the
 // 0.375 shift) would round to the row above, so the position is taken half a
 // pixel lower, which also keeps it on the canvas for the last row.
-void Canvas::copy(const Rectangle& source, const Rectangle& target, bool fillSource, const Color& c)
-{
+void Canvas::copy(const Rectangle& source, const Rectangle& target, bool fillSource, const Color& c) {
     useContext();
     glReadBuffer(GL_BACK);
     glDrawBuffer(GL_BACK);
@@ -253,4 +235,4 @@ void Canvas::copy(const Rectangle& source, const Rectangle& target, bool fillSou
         rect(source, c);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -29,17 +29,14 @@ void setImageRowLayout(GLenum alignment, GLenum rowLength, GLenum skipRows, GLen
     glPixelStorei(skipPixels, 0);
 }
 
-} // namespace
+}  // namespace
 
-void Canvas::drawImage(const Image& image) const {
-    drawImage(image, image.targetArea.left, image.targetArea.top);
-}
+void Canvas::drawImage(const Image& image) const { drawImage(image, image.targetArea.left, image.targetArea.top); }
 
 void Canvas::drawImage(const Image& image, double left, double top) const {
     useContext();
     if (image.quickened) {
-        image.api->drawTexture(image, left, top, image.targetArea.getWidth(),
-                               image.targetArea.getHeight());
+        image.api->drawTexture(image, left, top, image.targetArea.getWidth(), image.targetArea.getHeight());
         return;
     }
     const void* pixels = image.getBitmapPtr();  // "Memory Error" without a buffer
@@ -47,8 +44,7 @@ void Canvas::drawImage(const Image& image, double left, double top) const {
     const GLenum type = APIImageProperties::PixPrecGL_[image.pixprec];
 
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    setImageRowLayout(GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
-                      GL_UNPACK_SKIP_PIXELS);
+    setImageRowLayout(GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS);
     // Pixel rows go upwards from the raster position, the bottom-left corner.
     glRasterPos2d(left, top + image.height - 0.385);
     if (image.pixcomp == Image::RGBA) {
@@ -84,16 +80,15 @@ void Canvas::to(Image& image, const Rectangle& source) const {
     const GLint skipRows = imageHeight - readHeight - (imageHeight - readHeight) / 2;
 
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    setImageRowLayout(GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
-                      GL_PACK_SKIP_PIXELS);
+    setImageRowLayout(GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS);
     glPixelStorei(GL_PACK_ROW_LENGTH, imageWidth);
     glPixelStorei(GL_PACK_SKIP_PIXELS, skipPixels);
     glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
     glReadBuffer(GL_BACK);
-    glReadPixels(transferNumber(r.left), transferNumber(height - r.bottom - 1), readWidth,
-                 readHeight, APIImageProperties::PixCompGL_[image.pixcomp],
-                 APIImageProperties::PixPrecGL_[image.pixprec], image.getBitmapPtr());
+    glReadPixels(transferNumber(r.left), transferNumber(height - r.bottom - 1), readWidth, readHeight,
+                 APIImageProperties::PixCompGL_[image.pixcomp], APIImageProperties::PixPrecGL_[image.pixprec],
+                 image.getBitmapPtr());
     glPopClientAttrib();
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -29,16 +29,14 @@ namespace {
 constexpr int kLineSpacing = 10;  // pixels from one text line to the next
 constexpr int kLCDPitch = 12;     // pixels from one LCD cell to the next
 
-void setColor(const Color& c)
-{
+void setColor(const Color& c) {
     glColor4f(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
               static_cast<GLfloat>(c.a));
 }
 
 // Fonts cover codes 0-127; bytes 128-255 are shown as code 0, the control
 // character's glyph, so no table is ever read past its end.
-unsigned char glyphOf(char ch)
-{
+unsigned char glyphOf(char ch) {
     const auto code = static_cast<unsigned char>(ch);
     return code < 128 ? code : 0;
 }
@@ -47,8 +45,7 @@ bool isLineBreak(char ch) { return ch == '\r' || ch == '\n'; }
 
 // A pixel count from a double: truncated towards zero, NaN as 0, and held
 // where the sums of text widths cannot overflow.
-long long wholePixels(double v)
-{
+long long wholePixels(double v) {
     if (std::isnan(v))
         return 0;
     if (v > 1e15)
@@ -60,8 +57,7 @@ long long wholePixels(double v)
 
 // Calls the minimum-font lists of text[0 .. n) from the raster position (x, y),
 // with the list base at the font's first list.
-void drawTextLine(const char* text, std::size_t n, double x, double y)
-{
+void drawTextLine(const char* text, std::size_t n, double x, double y) {
     glRasterPos2d(x, y);
     unsigned char glyphs[256];
     while (n > 0) {
@@ -79,8 +75,7 @@ void drawTextLine(const char* text, std::size_t n, double x, double y)
 // before the first character. CR, LF and CR LF each count as one break; a
 // further break right after it is drawn as an ordinary character.
 int drawText(const char* text, std::size_t n, double x, double y, const Color& c, int align, double maxWidth,
-             int width)
-{
+             int width) {
     const double shift = align == 1 ? 0.5 : align == 2 ? 1.0 : 0.0;
     double room = maxWidth;
     if (!(maxWidth > 0))
@@ -124,8 +119,7 @@ int drawText(const char* text, std::size_t n, double x, double y, const Color& c
     return line + 1;
 }
 
-std::string intText(long long v)
-{
+std::string intText(long long v) {
     if (v > INT_MAX)
         v = INT_MAX;
     if (v < INT_MIN)
@@ -135,15 +129,14 @@ std::string intText(long long v)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // ---- building the fonts ------------------------------------------------------------
 
 // Segments scaled to an 8-pixel grid: a coordinate that varies along the
 // segment starts one pixel in, so neighbouring segments never share a pixel;
 // the cell is 9 pixels wide and spans y -16 (top) to 0 (bottom segment).
-void Canvas::setfontLCD()
-{
+void Canvas::setfontLCD() {
     LCDSegment scaled[7];
     for (int s = 0; s < 7; ++s) {
         const LCDSegment& g = lcdSegments[s];
@@ -181,8 +174,7 @@ void Canvas::setfontLCD()
 
 // One glBitmap per glyph: the raster position is the glyph cell's bottom-left
 // corner, and each glyph moves it on by its width plus one pixel.
-void Canvas::setfontMinimum()
-{
+void Canvas::setfontMinimum() {
     const GLuint first = glGenLists(128);
     if (first == 0)
         throw Exception(typeid(*this), "SYSTEM ERROR", "Failed to generate fonts.");
@@ -204,28 +196,23 @@ void Canvas::setfontMinimum()
 
 // ---- messages ------------------------------------------------------------------------
 
-int Canvas::msg(const char* text, double x, double y, Color c, int align, double maxWidth) const
-{
+int Canvas::msg(const char* text, double x, double y, Color c, int align, double maxWidth) const {
     if (text == nullptr)
         throw Exception(typeid(*this), "ARGUMENT ERROR", "message text must not be null.");
     useContext();
     return drawText(text, std::strlen(text), x, y, c, align, maxWidth, width);
 }
 
-int Canvas::msg(const std::string& text, double x, double y, Color c, int align, double maxWidth) const
-{
+int Canvas::msg(const std::string& text, double x, double y, Color c, int align, double maxWidth) const {
     useContext();
     return drawText(text.data(), text.size(), x, y, c, align, maxWidth, width);
 }
 
-int Canvas::showMessage(const char* text, double x, double y, Color c, int align, double maxWidth) const
-{
+int Canvas::showMessage(const char* text, double x, double y, Color c, int align, double maxWidth) const {
     return msg(text, x, y, c, align, maxWidth);
 }
 
-int Canvas::showMessage(const std::string& text, double x, double y, Color c, int align,
-                        double maxWidth) const
-{
+int Canvas::showMessage(const std::string& text, double x, double y, Color c, int align, double maxWidth) const {
     return msg(text, x, y, c, align, maxWidth);
 }
 
@@ -233,8 +220,7 @@ int Canvas::message(const char* text, double x, double y, Color c) const { retur
 
 // ---- LCD numbers -------------------------------------------------------------------
 
-void Canvas::var_(std::string s, double x, double y, Color c, bool fromLeft) const
-{
+void Canvas::var_(std::string s, double x, double y, Color c, bool fromLeft) const {
     if (s.empty())
         return;
     useContext();
@@ -260,8 +246,7 @@ void Canvas::var_(std::string s, double x, double y, Color c, bool fromLeft) con
 
 // Written as a default text stream writes it, whatever the program's locale.
 template <typename T>
-void Canvas::var(T v, double x, double y, Color c, bool fromLeft) const
-{
+void Canvas::var(T v, double x, double y, Color c, bool fromLeft) const {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << v;
@@ -277,8 +262,7 @@ template void Canvas::var<double>(double, double, double, Color, bool) const;
 // rows: dropped refreshes (red), refreshes passed (white) and the last frame
 // interval in milliseconds (red after a drop, cyan when longer than one
 // refresh, white otherwise).
-void Canvas::displayFPS() const
-{
+void Canvas::displayFPS() const {
     const int rowHeight = font_LCD_height + 3;
     const Rectangle box(width - 100, 1, width - 2, std::trunc(rowHeight * 3.5));
     rect(box, Color(0, 0, 0, 0.5));
@@ -288,7 +272,7 @@ void Canvas::displayFPS() const
     var_(intText(FPSStatus.failed), x, y, Color::red, false);
     var_(intText(FPSStatus.elapsed), x, y + rowHeight, Color::white, false);
 
-    const Color& intervalColor = FPSStatus.lastFailedCount > 0      ? Color::red
+    const Color& intervalColor = FPSStatus.lastFailedCount > 0         ? Color::red
                                  : lastFrameInterval > refreshInterval ? Color::cyan
                                                                        : Color::white;
     var_(intText(wholePixels(lastFrameInterval)), x, y + 2 * rowHeight, intervalColor, false);
@@ -296,8 +280,7 @@ void Canvas::displayFPS() const
 
 // Drawn on the visible buffer at once; a ratio of 0 or less (or NaN) shows
 // the background only.
-void Canvas::progressbar(double ratio) const
-{
+void Canvas::progressbar(double ratio) const {
     if (ratio > 1)
         ratio = 1;
     useContext();
@@ -313,16 +296,14 @@ void Canvas::progressbar(double ratio) const
     glDrawBuffer(GL_BACK);
 }
 
-void Canvas::progressbar(const Rectangle& r, Color fill, Color back)
-{
+void Canvas::progressbar(const Rectangle& r, Color fill, Color back) {
     barRect = r;
     barColor = fill;
     barBackColor = back;
 }
 
-void Canvas::progressbar(double left, double top, double right, double bottom, Color fill, Color back)
-{
+void Canvas::progressbar(double left, double top, double right, double bottom, Color fill, Color back) {
     progressbar(Rectangle(left, top, right, bottom), fill, back);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -23,12 +23,18 @@ public:
     Clock();                          // now
     Clock(unsigned long long ticks);  // a given tick count
 
-    Clock& update();                  // ticks = now
+    Clock& update();  // ticks = now
 
     Clock operator+(const Clock& c) const { return Clock(ticks + c.ticks); }
     Clock operator-(const Clock& c) const { return Clock(ticks - c.ticks); }
-    Clock& operator+=(const Clock& c) { ticks += c.ticks; return *this; }
-    Clock& operator-=(const Clock& c) { ticks -= c.ticks; return *this; }
+    Clock& operator+=(const Clock& c) {
+        ticks += c.ticks;
+        return *this;
+    }
+    Clock& operator-=(const Clock& c) {
+        ticks -= c.ticks;
+        return *this;
+    }
 
     bool operator==(const Clock& c) const { return ticks == c.ticks; }
     bool operator!=(const Clock& c) const { return ticks != c.ticks; }
@@ -57,6 +63,6 @@ public:
 // with Clock.
 int Gettime_ms();
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

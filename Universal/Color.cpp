@@ -12,7 +12,7 @@ namespace {
 
 const char* const emptyMessage = "Failed to set color calibration table because a table had no entries.";
 
-} // namespace
+}  // namespace
 
 Color::SetFunction Color::set_ = &Color::set_direct;
 Color::GetFunction Color::get_ = &Color::get_direct;
@@ -50,36 +50,31 @@ Color::Color() { set_(this, 0, 0, 0, 1); }
 Color::Color(double v) { set_(this, v, v, v, 1); }
 Color::Color(double r, double g, double b, double a) { set_(this, r, g, b, a); }
 
-Color& Color::set(double r, double g, double b, double a)
-{
+Color& Color::set(double r, double g, double b, double a) {
     set_(this, r, g, b, a);
     return *this;
 }
 
-Color& Color::set(double v)
-{
+Color& Color::set(double v) {
     set_(this, v, v, v, 1);
     return *this;
 }
 
 void Color::get(double& r, double& g, double& b, double& a) const { get_(*this, r, g, b, a); }
 
-double Color::getR() const
-{
+double Color::getR() const {
     double r, g, b, a;
     get_(*this, r, g, b, a);
     return r;
 }
 
-double Color::getG() const
-{
+double Color::getG() const {
     double r, g, b, a;
     get_(*this, r, g, b, a);
     return g;
 }
 
-double Color::getB() const
-{
+double Color::getB() const {
     double r, g, b, a;
     get_(*this, r, g, b, a);
     return b;
@@ -92,8 +87,7 @@ Color Color::dup() const { return *this; }
 bool Color::operator==(const Color& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
 bool Color::operator!=(const Color& c) const { return !(*this == c); }
 
-Color& Color::operator+=(const Color& c)
-{
+Color& Color::operator+=(const Color& c) {
     r += limitvalue(c.r);
     g += limitvalue(c.g);
     b += limitvalue(c.b);
@@ -101,8 +95,7 @@ Color& Color::operator+=(const Color& c)
     return *this;
 }
 
-Color& Color::operator-=(const Color& c)
-{
+Color& Color::operator-=(const Color& c) {
     r -= limitvalue(c.r);
     g -= limitvalue(c.g);
     b -= limitvalue(c.b);
@@ -113,8 +106,7 @@ Color& Color::operator-=(const Color& c)
 Color Color::operator+(const Color& c) const { return dup() += c; }
 Color Color::operator-(const Color& c) const { return dup() -= c; }
 
-double Color::limitvalue(double x)
-{
+double Color::limitvalue(double x) {
     // NaN counts as below range, so that no stored component is ever NaN.
     if (x < 0 || std::isnan(x)) {
         if (strict_match)
@@ -131,56 +123,49 @@ double Color::limitvalue(double x)
 
 // ---- conversions ----
 
-void Color::set_direct(Color* c, double r, double g, double b, double a)
-{
+void Color::set_direct(Color* c, double r, double g, double b, double a) {
     c->r = limitvalue(r);
     c->g = limitvalue(g);
     c->b = limitvalue(b);
     c->a = limitvalue(a);
 }
 
-void Color::set_correct_value(Color* c, double r, double g, double b, double a)
-{
+void Color::set_correct_value(Color* c, double r, double g, double b, double a) {
     c->r = limitvalue(std::pow(limitvalue(r), gamma_r_inversed_));
     c->g = limitvalue(std::pow(limitvalue(g), gamma_g_inversed_));
     c->b = limitvalue(std::pow(limitvalue(b), gamma_b_inversed_));
     c->a = limitvalue(a);
 }
 
-void Color::set_correct_table(Color* c, double r, double g, double b, double a)
-{
+void Color::set_correct_table(Color* c, double r, double g, double b, double a) {
     c->r = tableEntry(table_r_, limitvalue(r));
     c->g = tableEntry(table_g_, limitvalue(g));
     c->b = tableEntry(table_b_, limitvalue(b));
     c->a = limitvalue(a);
 }
 
-void Color::get_direct(const Color& c, double& r, double& g, double& b, double& a)
-{
+void Color::get_direct(const Color& c, double& r, double& g, double& b, double& a) {
     r = c.r;
     g = c.g;
     b = c.b;
     a = c.a;
 }
 
-void Color::get_restore_gamma(const Color& c, double& r, double& g, double& b, double& a)
-{
+void Color::get_restore_gamma(const Color& c, double& r, double& g, double& b, double& a) {
     r = std::pow(c.r, gamma_r_);
     g = std::pow(c.g, gamma_g_);
     b = std::pow(c.b, gamma_b_);
     a = c.a;
 }
 
-void Color::get_restore_table(const Color& c, double& r, double& g, double& b, double& a)
-{
+void Color::get_restore_table(const Color& c, double& r, double& g, double& b, double& a) {
     r = restoredLevel(restore_table_r_, c.r);
     g = restoredLevel(restore_table_g_, c.g);
     b = restoredLevel(restore_table_b_, c.b);
     a = c.a;
 }
 
-double Color::tableEntry(const std::vector<double>& table, double level)
-{
+double Color::tableEntry(const std::vector<double>& table, double level) {
     if (table.empty())
         return level;
     const int last = static_cast<int>(table.size()) - 1;
@@ -194,8 +179,7 @@ double Color::tableEntry(const std::vector<double>& table, double level)
 
 // The level of the entry whose key equals stored (the first inserted of equal
 // keys); a stored value that is no key answers with the nearest key's level.
-double Color::restoredLevel(const RestoreTable& table, double stored)
-{
+double Color::restoredLevel(const RestoreTable& table, double stored) {
     if (table.empty() || std::isnan(stored))
         return stored;
     auto above = table.lower_bound(stored);
@@ -214,8 +198,7 @@ double Color::restoredLevel(const RestoreTable& table, double stored)
 std::int32_t Color::getCalibrationMode() { return calibration_mode_; }
 
 void Color::interpolateDiscreteSamplesInLinearFunction(const std::vector<double>& samples,
-                                                       std::vector<double>& table)
-{
+                                                       std::vector<double>& table) {
     if (samples.empty())
         throw Exception(typeid(Color), "API ERROR", emptyMessage);
     const std::size_t n = samples.size();
@@ -236,4 +219,4 @@ void Color::interpolateDiscreteSamplesInLinearFunction(const std::vector<double>
     table.swap(resampled);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

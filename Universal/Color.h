@@ -124,8 +124,7 @@ public:
 
 private:
     struct Uncalibrated {};
-    constexpr Color(double r, double g, double b, double a, Uncalibrated)
-        : r(r), g(g), b(b), a(a) {}
+    constexpr Color(double r, double g, double b, double a, Uncalibrated) : r(r), g(g), b(b), a(a) {}
 
     using RestoreTable = std::multimap<double, double>;
 
@@ -146,6 +145,6 @@ private:
     static RestoreTable restore_table_r_, restore_table_g_, restore_table_b_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -19,17 +19,15 @@ const char* const emptyMessage = "Failed to set color calibration table because 
 
 const std::int32_t calibrationTableSize = 256;
 
-} // namespace
+}  // namespace
 
-void Color::install(SetFunction set, GetFunction get, std::int32_t mode)
-{
+void Color::install(SetFunction set, GetFunction get, std::int32_t mode) {
     set_ = set;
     get_ = get;
     calibration_mode_ = mode;
 }
 
-bool Color::hardwareAccepts(void (*load)())
-{
+bool Color::hardwareAccepts(void (*load)()) {
     if (force_software_calibration_)
         return false;
     try {
@@ -40,8 +38,7 @@ bool Color::hardwareAccepts(void (*load)())
     }
 }
 
-void Color::releaseHardwareTransfer()
-{
+void Color::releaseHardwareTransfer() {
     try {
         Display::setGammaValue(1.0, 1.0, 1.0);
     } catch (const Exception&) {
@@ -49,8 +46,7 @@ void Color::releaseHardwareTransfer()
     }
 }
 
-void Color::enterSoftwareGammaValue()
-{
+void Color::enterSoftwareGammaValue() {
     gamma_r_inversed_ = 1.0 / gamma_r_;
     gamma_g_inversed_ = 1.0 / gamma_g_;
     gamma_b_inversed_ = 1.0 / gamma_b_;
@@ -60,13 +56,9 @@ void Color::enterSoftwareGammaValue()
     calibration_mode_ = SOFTWARE_GAMMA_VALUE;
 }
 
-void Color::enterSoftwareGammaTable()
-{
-    install(&set_correct_table, &get_restore_table, SOFTWARE_GAMMA_TABLE);
-}
+void Color::enterSoftwareGammaTable() { install(&set_correct_table, &get_restore_table, SOFTWARE_GAMMA_TABLE); }
 
-void Color::setGammaValue(double r, double g, double b)
-{
+void Color::setGammaValue(double r, double g, double b) {
     gamma_r_ = r;
     gamma_g_ = g;
     gamma_b_ = b;
@@ -80,8 +72,7 @@ void Color::setGammaValue(double r, double g, double b)
 }
 
 void Color::setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                          const std::vector<double>& b)
-{
+                          const std::vector<double>& b) {
     if (r.empty() || g.empty() || b.empty())
         throw Exception(typeid(Color), "API ERROR", emptyMessage);
     if (strict_match && (r.size() != g.size() || r.size() != b.size()))
@@ -118,20 +109,17 @@ void Color::setGammaTable(const std::vector<double>& r, const std::vector<double
     enterSoftwareGammaTable();
 }
 
-void Color::setGammaTable(const double* r, const double* g, const double* b, int n)
-{
+void Color::setGammaTable(const double* r, const double* g, const double* b, int n) {
     if (n <= 0 || r == nullptr || g == nullptr || b == nullptr)
         throw Exception(typeid(Color), "API ERROR", emptyMessage);
-    setGammaTable(std::vector<double>(r, r + n), std::vector<double>(g, g + n),
-                  std::vector<double>(b, b + n));
+    setGammaTable(std::vector<double>(r, r + n), std::vector<double>(g, g + n), std::vector<double>(b, b + n));
 }
 
-void Color::forceSoftwareCalibration(bool on)
-{
+void Color::forceSoftwareCalibration(bool on) {
     force_software_calibration_ = on;
     if (on) {
-        const bool inHardware =
-            calibration_mode_ == HARDWARE_GAMMA_VALUE || calibration_mode_ == HARDWARE_GAMMA_TABLE;
+        const bool inHardware = calibration_mode_ == HARDWARE_GAMMA_VALUE ||
+                                calibration_mode_ == HARDWARE_GAMMA_TABLE;
         // Correcting in software on top of a loaded gamma transfer would correct
         // twice: the display is given a neutral transfer, where it takes one.
         if (inHardware)
@@ -150,4 +138,4 @@ void Color::forceSoftwareCalibration(bool on)
     }
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -42,11 +42,20 @@ std::string headerComment() {
     const std::string local = timeText(std::localtime(&now));
     const std::string utc = timeText(std::gmtime(&now));
     return "# Fovix data file\n"
-           "# date: " + local + " local, " + utc + " UTC\n"
-           "# program: " + oneLine(APIFileProperties::applicationPath()) + "\n"
-           "# appname: " + oneLine(AppInfo::appname) + "\n"
-           "# expname: " + oneLine(AppInfo::expname) + "\n"
-           "# random seed: " + std::to_string(randomSeed()) + "\n";
+           "# date: " +
+           local + " local, " + utc +
+           " UTC\n"
+           "# program: " +
+           oneLine(APIFileProperties::applicationPath()) +
+           "\n"
+           "# appname: " +
+           oneLine(AppInfo::appname) +
+           "\n"
+           "# expname: " +
+           oneLine(AppInfo::expname) +
+           "\n"
+           "# random seed: " +
+           std::to_string(randomSeed()) + "\n";
 }
 
 // `path` with "_<number>" before the extension of its file name.
@@ -58,15 +67,13 @@ std::string numbered(const std::string& path, int number) {
     return path.substr(0, dot) + "_" + std::to_string(number) + path.substr(dot);
 }
 
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 [[noreturn]] void refuse(const std::string& message) {
     throw Exception(typeid(DataFile), "ARGUMENT ERROR", message);
 }
 
-} // namespace
+}  // namespace
 
 namespace DataColumns {
 
@@ -82,14 +89,16 @@ void check(const std::vector<std::string>& columns, const std::type_info& owner,
     }
 }
 
-void refuseUnknown(const std::string& column, const std::vector<std::string>& columns, const std::type_info& owner) {
+void refuseUnknown(const std::string& column, const std::vector<std::string>& columns,
+                   const std::type_info& owner) {
     std::string list;
     for (const std::string& name : columns)
         list += (list.empty() ? "" : ", ") + name;
-    throw Exception(owner, "ARGUMENT ERROR", "unknown column " + quoted(column) + " (the columns are: " + list + ").");
+    throw Exception(owner, "ARGUMENT ERROR",
+                    "unknown column " + quoted(column) + " (the columns are: " + list + ").");
 }
 
-} // namespace DataColumns
+}  // namespace DataColumns
 
 DataValue::DataValue(double value) : text_(digits(value)), number_(value), isNumber_(true) {}
 DataValue::DataValue(int value) : DataValue(static_cast<long long>(value)) {}
@@ -241,4 +250,4 @@ void DataFile::append(const std::string& text) {
                         "cannot write to the data file " + quoted(path_) + ": " + file_->error() + ".");
 }
 
-} // namespace Fovix
+}  // namespace Fovix

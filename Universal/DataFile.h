@@ -156,6 +156,6 @@ private:
     int rows_ = 0;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -128,4 +128,4 @@ void Display::drawImage(const Image& image) { canvas().drawImage(image); }
 void Display::drawImage(const Image& image, double left, double top) { canvas().drawImage(image, left, top); }
 void Display::to(Image& image, const Rectangle& source) { canvas().to(image, source); }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -24,10 +24,18 @@ public:
     Display() = delete;
 
     // Conversions that read the default canvas at the moment of use.
-    struct READ_ONLY_REFRESH_ { operator double() const; };  // its refresh rate
-    struct READ_ONLY_CENTER_ { operator Point() const; };    // its getCenter()
-    struct READ_ONLY_X_ { operator double() const; };        // its getHcenter()
-    struct READ_ONLY_Y_ { operator double() const; };        // its getVcenter()
+    struct READ_ONLY_REFRESH_ {
+        operator double() const;
+    };  // its refresh rate
+    struct READ_ONLY_CENTER_ {
+        operator Point() const;
+    };  // its getCenter()
+    struct READ_ONLY_X_ {
+        operator double() const;
+    };  // its getHcenter()
+    struct READ_ONLY_Y_ {
+        operator double() const;
+    };  // its getVcenter()
 
     // The default canvas, or null. Set by canvas set-up and setDefaultCanvas
     // when there is none; withdrawn when that canvas is destroyed.
@@ -44,7 +52,7 @@ public:
     static void displayFrame();
     static void displayFrameWithWait(int n);
     static void flipAfter(int n);
-    static void flip(double n);                  // always "Specification Error"
+    static void flip(double n);  // always "Specification Error"
     static void flip(float n);
     static void displayFrameWithWait(double n);
 
@@ -120,8 +128,7 @@ public:
     static int msg(const char* text, double x, double y, Color c, int align, double maxWidth);
     static int msg(const std::string& text, double x, double y, Color c, int align, double maxWidth);
     static int showMessage(const char* text, double x, double y, Color c, int align, double maxWidth);
-    static int showMessage(const std::string& text, double x, double y, Color c, int align,
-                           double maxWidth);
+    static int showMessage(const std::string& text, double x, double y, Color c, int align, double maxWidth);
     static int message(const char* text, double x, double y, Color c);
 
     // progress bar
@@ -139,6 +146,6 @@ private:
     static Canvas& canvas();
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -11,6 +11,6 @@ public:
 
 inline Drawable::~Drawable() = default;
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -16,19 +16,17 @@ Exception::Exception(const std::type_info& type, const std::string& title) : typ
 Exception::Exception(const std::type_info& type, const std::string& title, const std::string& message)
     : type(type), title(title), message(message) {}
 
-std::string Exception::to_s() const {
-    return typeName(type) + " [" + title + "] " + message;
-}
+std::string Exception::to_s() const { return typeName(type) + " [" + title + "] " + message; }
 
 std::string typeName(const std::type_info& type) {
 #if defined(__GNUG__)
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
     if (status == 0 && demangled)
         return demangled.get();
 #endif
     return type.name();
 }
 
-} // namespace Fovix
+}  // namespace Fovix

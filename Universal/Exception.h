@@ -57,6 +57,6 @@ public:
 // The readable name of a run-time type, as used by Exception::to_s().
 std::string typeName(const std::type_info& type);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -12,21 +12,18 @@ Figure& Figure::centering() { return centering(Display::getHcenter(), Display::g
 
 Figure& Figure::centering(const Point& p) { return centering(p.x, p.y, 0); }
 
-Figure& Figure::centering(double x, double y, double z)
-{
+Figure& Figure::centering(double x, double y, double z) {
     center.x = x;
     center.y = y;
     center.z = z;
     return *this;
 }
 
-Figure& Figure::shift(double dx, double dy, double dz)
-{
+Figure& Figure::shift(double dx, double dy, double dz) {
     return centering(center.x + dx, center.y + dy, center.z + dz);
 }
 
-const Figure& Figure::draw(double x, double y, double z) const
-{
+const Figure& Figure::draw(double x, double y, double z) const {
     glPushMatrix();
     glTranslatef(static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(z));
     draw();
@@ -34,4 +31,4 @@ const Figure& Figure::draw(double x, double y, double z) const
     return *this;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

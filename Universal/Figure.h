@@ -30,8 +30,7 @@ public:
             operator double() const { return value_; }
             operator Length() const { return Length(value_); }
             double operator=(double v) { return value_ = v; }
-            Length operator=(const Length& l)
-            {
+            Length operator=(const Length& l) {
                 value_ = l.value;
                 return l;
             }
@@ -61,6 +60,6 @@ public:
     virtual const Figure& draw(double x, double y, double z) const;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

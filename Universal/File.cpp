@@ -16,12 +16,8 @@ File::PATH_ID_STRING::PATH_ID_STRING(const std::string& tag)
     : path(), tag(tag), tagLength(static_cast<int>(tag.size())) {}
 
 File::PATH_ID_STRING File::STANDARD_PATH[6] = {
-    PATH_ID_STRING("%APP%"),
-    PATH_ID_STRING("%RESOURCES%"),
-    PATH_ID_STRING("%USER_HOME%"),
-    PATH_ID_STRING("%USER_SETTING%"),
-    PATH_ID_STRING("%USER_DOCUMENTS%"),
-    PATH_ID_STRING("%USER_DOCUMENTS_ROOT%"),
+    PATH_ID_STRING("%APP%"),          PATH_ID_STRING("%RESOURCES%"),      PATH_ID_STRING("%USER_HOME%"),
+    PATH_ID_STRING("%USER_SETTING%"), PATH_ID_STRING("%USER_DOCUMENTS%"), PATH_ID_STRING("%USER_DOCUMENTS_ROOT%"),
 };
 
 std::string File::settingRoot_;
@@ -83,12 +79,13 @@ std::string localTimeText() {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void File::initialize() {
     STANDARD_PATH[APP].path = APIFileProperties::applicationFolder();
-    STANDARD_PATH[RESOURCES].path =
-        STANDARD_PATH[APP].path.empty() ? "" : STANDARD_PATH[APP].path + "Resources" + PATH_DEVIDER;
+    STANDARD_PATH[RESOURCES].path = STANDARD_PATH[APP].path.empty()
+                                        ? ""
+                                        : STANDARD_PATH[APP].path + "Resources" + PATH_DEVIDER;
     const std::string home = APIFileProperties::userHomeFolder();
     STANDARD_PATH[USER_HOME].path = home;
     STANDARD_PATH[USER_DOCUMENTS_ROOT].path = APIFileProperties::userDocumentsFolder(home);
@@ -180,4 +177,4 @@ void File::setCurrentDirectoryDefault() {
 #endif
 }
 
-} // namespace Fovix
+}  // namespace Fovix

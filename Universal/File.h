@@ -120,6 +120,6 @@ private:
     static std::string settingRoot_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -27,12 +27,11 @@ namespace {
 constexpr double kLargestSize = 1024;
 constexpr int kLargestAtlas = 4096;  // texels a side; every OpenGL of the last decades takes it
 
-bool isFile(const std::string& name)
-{
+bool isFile(const std::string& name) {
     return name.find_first_of("/\\") != std::string::npos || (!name.empty() && name[0] == '%');
 }
 
-} // namespace
+}  // namespace
 
 struct Font::Data {
     struct Glyph {
@@ -65,8 +64,7 @@ struct Font::Data {
     std::vector<TextLayout::GlyphBox> boxes;
     std::vector<float> vertices;
 
-    ~Data()
-    {
+    ~Data() {
         if (face)
             FT_Done_Face(face);
         if (library)
@@ -78,8 +76,7 @@ struct Font::Data {
     unsigned char* texels() const { return static_cast<unsigned char*>(atlas.getBitmapPtr()); }
 
     // A fresh atlas of this size, keeping the rows of the old one when keep.
-    void makeAtlas(int width, int height, bool keep)
-    {
+    void makeAtlas(int width, int height, bool keep) {
         Image fresh(width, height, Image::RGBA, Image::UBYTE);
         unsigned char* p = static_cast<unsigned char*>(fresh.getBitmapPtr());
         std::memset(p, 0, static_cast<std::size_t>(fresh.getBitmapBytes()));  // transparent between glyphs
@@ -93,8 +90,7 @@ struct Font::Data {
 
     // Finds room for a w x h bitmap (and a gap of one texel) on a shelf, or
     // on a new one; grows the atlas when needed. False when it is full.
-    bool place(int w, int h, int& x, int& y)
-    {
+    bool place(int w, int h, int& x, int& y) {
         for (;;) {
             for (Shelf& s : shelves) {
                 if (s.height >= h + 1 && s.x + w + 1 <= atlasWidth()) {
@@ -120,8 +116,7 @@ struct Font::Data {
     }
 
     // Copies the rendered bitmap into the atlas, top row into the highest stored row.
-    void store(const FT_Bitmap& bitmap, int x, int y)
-    {
+    void store(const FT_Bitmap& bitmap, int x, int y) {
         const int rows = static_cast<int>(bitmap.rows), width = static_cast<int>(bitmap.width);
         const int pitch = std::abs(bitmap.pitch);
         const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
@@ -139,8 +134,7 @@ struct Font::Data {
 
     // The glyph of a character, rasterised on first use; null when the
     // atlas has no room left for it.
-    const Glyph* glyph(char32_t code)
-    {
+    const Glyph* glyph(char32_t code) {
         if (code < 128 && ascii[code])
             return ascii[code];
         auto found = glyphs.find(code);
@@ -173,8 +167,7 @@ struct Font::Data {
         return stored;
     }
 
-    void forgetGlyphs()
-    {
+    void forgetGlyphs() {
         glyphs.clear();
         std::fill(std::begin(ascii), std::end(ascii), nullptr);
         shelves.clear();
@@ -184,8 +177,7 @@ struct Font::Data {
     // The glyphs of codes into line, one per character, and their boxes with
     // the kerning between neighbours. When the atlas is full, it starts again
     // with these characters alone.
-    void resolve(const std::u32string& codes)
-    {
+    void resolve(const std::u32string& codes) {
         for (int attempt = 0;; ++attempt) {
             line.clear();
             for (char32_t code : codes) {
@@ -214,8 +206,7 @@ struct Font::Data {
     }
 
     // Where the characters of text go from the anchor, their glyphs at hand.
-    TextLayout::Result layOut(const std::string& text, double x, double y, int align, double wrapWidth)
-    {
+    TextLayout::Result layOut(const std::string& text, double x, double y, int align, double wrapWidth) {
         if (!std::isfinite(x) || !std::isfinite(y))
             throw Exception(typeid(Font), "ARGUMENT ERROR", "Text position must be a finite number.");
         const std::u32string codes = TextLayout::decodeUtf8(text, typeid(Font));
@@ -224,8 +215,7 @@ struct Font::Data {
     }
 
     // Brings the texture of the current context up to date with the atlas.
-    void uploadAtlas()
-    {
+    void uploadAtlas() {
         if (!texture.ownContextIsCurrent()) {
             texture.upload(atlas);
         } else if (dirtyFrom < dirtyTo) {
@@ -243,8 +233,7 @@ struct Font::Data {
     }
 };
 
-Font::Font(const std::string& nameOrFile, double pixelSize, bool antialiased) : d(std::make_unique<Data>())
-{
+Font::Font(const std::string& nameOrFile, double pixelSize, bool antialiased) : d(std::make_unique<Data>()) {
     if (!(pixelSize > 0 && pixelSize <= kLargestSize))
         throw Exception(typeid(Font), "ARGUMENT ERROR", "Font size must be more than 0 and at most 1024 pixels.");
     APIFontProperties::Location found;
@@ -255,7 +244,8 @@ Font::Font(const std::string& nameOrFile, double pixelSize, bool antialiased) : 
     d->file = found.file;
     const bool read = FT_Init_FreeType(&d->library) == 0 &&
                       FT_New_Face(d->library, d->file.c_str(), found.faceIndex, &d->face) == 0 &&
-                      FT_Set_Char_Size(d->face, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72) == 0;
+                      FT_Set_Char_Size(d->face, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72) ==
+                          0;
     if (!read)
         throw Exception(typeid(Font), "FONT ERROR", "Cannot read a font from \"" + d->file + "\".");
     d->size = pixelSize;
@@ -268,15 +258,13 @@ Font::~Font() = default;
 Font::Font(Font&& other) noexcept = default;
 Font& Font::operator=(Font&& other) noexcept = default;
 
-Font::Data& Font::data() const
-{
+Font::Data& Font::data() const {
     if (!d)
         throw Exception(typeid(Font), "FONT ERROR", "The font was moved to another Font object.");
     return *d;
 }
 
-int Font::draw(const std::string& text, double x, double y, const Color& c, int align, double wrapWidth) const
-{
+int Font::draw(const std::string& text, double x, double y, const Color& c, int align, double wrapWidth) const {
     Data& f = data();
     const TextLayout::Result layout = f.layOut(text, x, y, align, wrapWidth);
     if (!f.texture.ownContextIsCurrent() && !glGetString(GL_VERSION))
@@ -321,13 +309,12 @@ int Font::draw(const std::string& text, double x, double y, const Color& c, int 
     return layout.lines;
 }
 
-Rectangle Font::bounds(const std::string& text, double x, double y, int align, double wrapWidth) const
-{
+Rectangle Font::bounds(const std::string& text, double x, double y, int align, double wrapWidth) const {
     const TextLayout::Result layout = data().layOut(text, x, y, align, wrapWidth);
     Rectangle box;
     if (layout.hasInk)
-        box.set(static_cast<double>(layout.left), static_cast<double>(layout.top), static_cast<double>(layout.right),
-                static_cast<double>(layout.bottom));
+        box.set(static_cast<double>(layout.left), static_cast<double>(layout.top),
+                static_cast<double>(layout.right), static_cast<double>(layout.bottom));
     else
         box.set(std::floor(x + 0.5), std::floor(y + 0.5), std::floor(x + 0.5), std::floor(y + 0.5));
     return box;
@@ -341,4 +328,4 @@ bool Font::isAntialiased() const { return data().antialiased; }
 const std::string& Font::getFile() const { return data().file; }
 std::string Font::getFamily() const { return data().face->family_name ? data().face->family_name : ""; }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -102,14 +102,13 @@ public:
     // The pixels draw would ink, edges inclusive, without drawing; needs no
     // canvas. Text without ink (empty, or only spaces) gives the single pixel
     // of the anchor.
-    Rectangle bounds(const std::string& text, double x, double y, int align = LEFT,
-                     double wrapWidth = 0) const;
+    Rectangle bounds(const std::string& text, double x, double y, int align = LEFT, double wrapWidth = 0) const;
     // Rasterises the glyphs of text now, so that a first draw of them only
     // copies their rows into the texture. Needs no canvas.
     void prepare(const std::string& text) const;
 
     double getSize() const;
-    int getLineHeight() const;           // pixels from one baseline to the next
+    int getLineHeight() const;  // pixels from one baseline to the next
     bool isAntialiased() const;
     const std::string& getFile() const;  // the font file in use
     std::string getFamily() const;       // its family name, as the file gives it
@@ -121,6 +120,6 @@ private:
     std::unique_ptr<Data> d;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -148,4 +148,4 @@ const unsigned char font_minimum_GEN[128][7] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 127 DEL (blank)
 };
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -82,7 +82,7 @@ void frame(Image& image, const Panel& p) {
     image.line(p.left, p.bottom, p.right, p.bottom, ink);
 }
 
-} // namespace
+}  // namespace
 
 Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refreshRate) {
     Image image(report_width, report_height, Image::RGB, Image::UBYTE);
@@ -98,11 +98,13 @@ Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refre
         lateFlips += records[i].missed > 0;
         stamped += records[i].source == Canvas::FrameRecord::SERVER_STAMP;
     }
-    text(image, "Frame timing: " + std::to_string(records.size()) + " flips at " + number(refreshRate, 2) +
-                    " Hz; " + std::to_string(missed) + " refreshes missed in " + std::to_string(lateFlips) + " flips",
+    text(image,
+         "Frame timing: " + std::to_string(records.size()) + " flips at " + number(refreshRate, 2) + " Hz; " +
+             std::to_string(missed) + " refreshes missed in " + std::to_string(lateFlips) + " flips",
          20, 8, ink);
-    text(image, "onsets: " + std::to_string(stamped) + " server stamps, " +
-                    std::to_string(records.size() - static_cast<std::size_t>(stamped)) + " estimates",
+    text(image,
+         "onsets: " + std::to_string(stamped) + " server stamps, " +
+             std::to_string(records.size() - static_cast<std::size_t>(stamped)) + " estimates",
          20, 28, ink);
 
     // Intervals between onsets, flip by flip, against whole refresh periods.
@@ -137,10 +139,10 @@ Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refre
             image.line(x, flips.top, x + 3, flips.top + 3, late);
         }
     }
-    const std::string flipAxis =
-        records.empty() ? std::string("no flips")
-                        : "flip " + std::to_string(records.front().flip) + " - " + std::to_string(records.back().flip) +
-                              "; red: missed refreshes";
+    const std::string flipAxis = records.empty()
+                                     ? std::string("no flips")
+                                     : "flip " + std::to_string(records.front().flip) + " - " +
+                                           std::to_string(records.back().flip) + "; red: missed refreshes";
     text(image, flipAxis, flips.right - textWidth(flipAxis), flips.bottom + 6, ink);
 
     // The histogram of the intervals, in 0.25 ms bins, heights on a log scale;
@@ -169,12 +171,14 @@ Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refre
         const double share = std::log10(1.0 + counts[static_cast<std::size_t>(b)]) / std::log10(1.0 + most);
         const int x0 = histogram.left + 1 + static_cast<int>(b * columnWidth);
         const int x1 = std::max(x0, histogram.left + static_cast<int>((b + 1) * columnWidth) - 1);
-        const int y = histogram.bottom - 1 - static_cast<int>(std::lround(share * (histogram.bottom - histogram.top - 1)));
+        const int y = histogram.bottom - 1 -
+                      static_cast<int>(std::lround(share * (histogram.bottom - histogram.top - 1)));
         fill(image, x0, y, x1, histogram.bottom - 1, lateBins[static_cast<std::size_t>(b)] ? late : onTime);
     }
     frame(image, histogram);
-    text(image, "intervals, ms: " + std::to_string(intervals.size()) + " in 0.25 ms bins (log scale, tallest " +
-                    std::to_string(most) + ")",
+    text(image,
+         "intervals, ms: " + std::to_string(intervals.size()) + " in 0.25 ms bins (log scale, tallest " +
+             std::to_string(most) + ")",
          histogram.left, histogram.top - 22, ink);
     return image;
 }
@@ -216,4 +220,4 @@ void Canvas::saveTimingReport(const std::string& path) const {
     timingReport(timing->log(), 1000.0 / timing->refreshPeriod()).save(path);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -26,7 +26,7 @@ constexpr std::uint64_t period_baseline = 30;
 constexpr double jump_slack = 2;
 constexpr double jump_share = 0.25;
 
-} // namespace
+}  // namespace
 
 // ---- FrameTiming ---------------------------------------------------------------------
 
@@ -78,8 +78,10 @@ void FrameTiming::flip(FrameDisplay& display, int n) {
         if (forgiving) {
             // Due no earlier than the first vblank after watch() was called.
             const double vblankPeriod = measuredPeriod > 0 ? measuredPeriod : period;
-            const auto passed = static_cast<std::int64_t>(std::floor((forgivenUntil - lastOnset).at_msec() / vblankPeriod));
-            judgedMissed = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(r.missed, step - (passed + 1))));
+            const auto passed = static_cast<std::int64_t>(
+                std::floor((forgivenUntil - lastOnset).at_msec() / vblankPeriod));
+            judgedMissed = static_cast<int>(
+                std::max<std::int64_t>(0, std::min<std::int64_t>(r.missed, step - (passed + 1))));
         }
         if (stamp.stamped) {
             if (!baseSet) {
@@ -133,7 +135,8 @@ std::int64_t FrameTiming::stepAcrossJump(std::int64_t step, Clock onset) {
         const double expected = elapsed / measuredPeriod;
         fits = step > 0 && std::fabs(static_cast<double>(step) - expected) <= jump_slack + jump_share * expected;
     } else {
-        fits = step > 0 && static_cast<double>(step) <= elapsed + jump_slack;  // no display refreshes faster than 1 kHz
+        fits = step > 0 &&
+               static_cast<double>(step) <= elapsed + jump_slack;  // no display refreshes faster than 1 kHz
     }
     if (fits)
         return step;
@@ -195,8 +198,9 @@ void FrameTiming::keep(const Canvas::FrameRecord& r) {
     }
     if (!logFullReported) {
         logFullReported = true;
-        timingNotice(("the frame log is full (" + std::to_string(logCapacity) + " flips); later flips are not kept.")
-                         .c_str());
+        timingNotice(
+            ("the frame log is full (" + std::to_string(logCapacity) + " flips); later flips are not kept.")
+                .c_str());
     }
 }
 
@@ -244,7 +248,7 @@ constexpr std::uint64_t rate_baseline = 30;
 constexpr double rate_tolerance = 0.1;
 constexpr double rate_limit = 4;
 
-} // namespace
+}  // namespace
 
 VblankGrid::VblankGrid(double nominalPeriod) : nominal(nominalPeriod), currentPeriod(nominalPeriod) {}
 
@@ -275,7 +279,8 @@ void VblankGrid::addStamp(std::uint64_t vblank, double time) {
     } else {
         const auto step = static_cast<std::int64_t>(vblank - lastVblank);
         const double expected = (time - lastTime) / currentPeriod;
-        const bool fits = step >= 0 && std::fabs(static_cast<double>(step) - expected) <= 2 + 0.25 * std::fabs(expected);
+        const bool fits = step >= 0 &&
+                          std::fabs(static_cast<double>(step) - expected) <= 2 + 0.25 * std::fabs(expected);
         if (!fits) {
             ++jumpCount;
             restartRate(vblank, time);
@@ -295,7 +300,8 @@ void VblankGrid::addStamp(std::uint64_t vblank, double time) {
     lastVblank = vblank;
     lastTime = time;
     offsets[static_cast<std::size_t>(nextOffset)] =
-        time - (anchorTime + static_cast<double>(static_cast<std::int64_t>(vblank - anchorVblank)) * currentPeriod);
+        time -
+        (anchorTime + static_cast<double>(static_cast<std::int64_t>(vblank - anchorVblank)) * currentPeriod);
     nextOffset = (nextOffset + 1) % window;
     offsetCount = std::min(offsetCount + 1, window);
     std::array<double, window> sorted = offsets;
@@ -304,7 +310,8 @@ void VblankGrid::addStamp(std::uint64_t vblank, double time) {
 }
 
 double VblankGrid::timeOf(std::uint64_t vblank) const {
-    return anchorTime + static_cast<double>(static_cast<std::int64_t>(vblank - anchorVblank)) * currentPeriod + phase;
+    return anchorTime + static_cast<double>(static_cast<std::int64_t>(vblank - anchorVblank)) * currentPeriod +
+           phase;
 }
 
 std::uint64_t VblankGrid::firstAfter(double time) const {
@@ -314,4 +321,4 @@ std::uint64_t VblankGrid::firstAfter(double time) const {
     return anchorVblank + static_cast<std::uint64_t>(passed) + 1;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -28,4 +28,4 @@ void initialize() {
     is_initialized = true;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

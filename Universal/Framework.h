@@ -15,6 +15,6 @@ extern bool is_initialized;
 // Later calls only leave is_initialized true. A step that throws leaves it false.
 void initialize();
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -18,43 +18,27 @@ int Image::lineBytesAlingnment_ = 4;
 
 Image::Image() = default;
 
-Image::Image(long width, long height, PixelComponentsCnt cnt, PixelComponentsPrecision prec)
-    : Image() {
+Image::Image(long width, long height, PixelComponentsCnt cnt, PixelComponentsPrecision prec) : Image() {
     set(width, height, cnt, prec);
 }
 
-Image::Image(long width, long height, PixelComponentsPrecision prec) : Image() {
-    set(width, height, RGB, prec);
-}
+Image::Image(long width, long height, PixelComponentsPrecision prec) : Image() { set(width, height, RGB, prec); }
 
-Image::Image(const Rectangle& r, PixelComponentsCnt cnt, PixelComponentsPrecision prec)
-    : Image() {
+Image::Image(const Rectangle& r, PixelComponentsCnt cnt, PixelComponentsPrecision prec) : Image() {
     set(r, cnt, prec);
 }
 
-Image::Image(const Rectangle& r, PixelComponentsPrecision prec) : Image() {
-    set(r, RGB, prec);
-}
+Image::Image(const Rectangle& r, PixelComponentsPrecision prec) : Image() { set(r, RGB, prec); }
 
-Image::Image(const char* path) : Image() {
-    load(path);
-}
+Image::Image(const char* path) : Image() { load(path); }
 
-Image::Image(const std::string& path) : Image() {
-    load(path);
-}
+Image::Image(const std::string& path) : Image() { load(path); }
 
-Image::Image(const Image& source, bool) : Image() {
-    from(source);
-}
+Image::Image(const Image& source, bool) : Image() { from(source); }
 
-Image::~Image() {
-    release();
-}
+Image::~Image() { release(); }
 
-Image::Image(Image&& other) noexcept {
-    takeEverythingFrom(other);
-}
+Image::Image(Image&& other) noexcept { takeEverythingFrom(other); }
 
 Image& Image::operator=(Image&& other) noexcept {
     if (&other != this) {
@@ -97,9 +81,7 @@ void Image::set(long width, long height, PixelComponentsCnt cnt, PixelComponents
     clear(Color::black);
 }
 
-void Image::set(long width, long height, PixelComponentsPrecision prec) {
-    set(width, height, RGB, prec);
-}
+void Image::set(long width, long height, PixelComponentsPrecision prec) { set(width, height, RGB, prec); }
 
 namespace {
 
@@ -113,15 +95,13 @@ long truncatedSize(double size) {
     return static_cast<long>(size < cap ? size : cap);
 }
 
-} // namespace
+}  // namespace
 
 void Image::set(const Rectangle& r, PixelComponentsCnt cnt, PixelComponentsPrecision prec) {
     set(truncatedSize(r.getWidth()), truncatedSize(r.getHeight()), cnt, prec);
 }
 
-void Image::set(const Rectangle& r, PixelComponentsPrecision prec) {
-    set(r, RGB, prec);
-}
+void Image::set(const Rectangle& r, PixelComponentsPrecision prec) { set(r, RGB, prec); }
 
 // Checks the shape, stores it, computes the layout numbers and allocates a
 // zeroed buffer (padding included); the pixels are left to the caller.
@@ -171,8 +151,7 @@ void Image::allocateBuffer(long w, long h, PixelComponentsCnt cnt, PixelComponen
     api.reset(new APIImageProperties());
     api->attach();
 
-    void* buffer = std::calloc(static_cast<std::size_t>(bitmapValues),
-                               static_cast<std::size_t>(channelBytes));
+    void* buffer = std::calloc(static_cast<std::size_t>(bitmapValues), static_cast<std::size_t>(channelBytes));
     if (!buffer) {
         api->detach();
         api.reset();
@@ -228,13 +207,9 @@ void Image::from(const Image& source) {
     targetArea = source.targetArea;
 }
 
-Image Image::dup() const {
-    return Image(*this, true);
-}
+Image Image::dup() const { return Image(*this, true); }
 
-Image Image::duplicate() const {
-    return Image(*this, true);
-}
+Image Image::duplicate() const { return Image(*this, true); }
 
 // Takes over other's buffer, layout, sizes and pixel functions; this image's
 // old buffer goes to other (and is freed with it). area and targetArea stay.
@@ -258,17 +233,11 @@ void Image::takeBufferOf(Image& other) {
 
 // ---- queries -------------------------------------------------------------------------
 
-double Image::getHcenter() const {
-    return width / 2 - 0.5;
-}
+double Image::getHcenter() const { return width / 2 - 0.5; }
 
-double Image::getVcenter() const {
-    return height / 2 - 0.5;
-}
+double Image::getVcenter() const { return height / 2 - 0.5; }
 
-Point Image::getCenter() const {
-    return Point(getHcenter(), getVcenter());
-}
+Point Image::getCenter() const { return Point(getHcenter(), getVcenter()); }
 
 void* Image::getBitmapPtr() const {
     if (!haveBitmap)
@@ -286,19 +255,16 @@ namespace {
 // lies outside every image.
 int roundCoordinate(const Image& image, double v) {
     if (!(v > -2147483648.0 && v < 2147483647.0))
-        throw Exception(typeid(image), "Out Of Bound Exception",
-                        "Specified coordinate is out of bound.");
+        throw Exception(typeid(image), "Out Of Bound Exception", "Specified coordinate is out of bound.");
     return Math::round(v);
 }
 
-} // namespace
+}  // namespace
 
 void Image::pix(double x, double y, const Color& c) const {
     pix(roundCoordinate(*this, x), roundCoordinate(*this, y), c);
 }
 
-void Image::pix(const Point& p, const Color& c) const {
-    pix(p.x, p.y, c);
-}
+void Image::pix(const Point& p, const Color& c) const { pix(p.x, p.y, c); }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -17,7 +17,9 @@ namespace Fovix {
 class APIImageProperties;
 class Canvas;
 class Matrix;
-namespace IMAGE_FORMATS { class IMAGE_FORMAT; }
+namespace IMAGE_FORMATS {
+class IMAGE_FORMAT;
+}
 
 // An off-screen picture held in main memory.
 //
@@ -62,8 +64,8 @@ public:
     Image(long width, long height, PixelComponentsCnt cnt, PixelComponentsPrecision prec);
     Image(long width, long height, PixelComponentsPrecision prec);  // RGB
     Image(const Rectangle& r, PixelComponentsCnt cnt, PixelComponentsPrecision prec);
-    Image(const Rectangle& r, PixelComponentsPrecision prec);       // RGB
-    explicit Image(const char* path);                                // load(path)
+    Image(const Rectangle& r, PixelComponentsPrecision prec);  // RGB
+    explicit Image(const char* path);                          // load(path)
     explicit Image(const std::string& path);
     // A deep copy of source (from(source)); the flag changes nothing.
     Image(const Image& source, bool flag);
@@ -102,9 +104,9 @@ public:
     bool hasInstance() const { return haveBitmap; }
     double getWidth() const { return width; }
     double getHeight() const { return height; }
-    double getHcenter() const;   // width / 2 (integer halving) - 0.5
-    double getVcenter() const;   // height / 2 (integer halving) - 0.5
-    Point getCenter() const;     // (getHcenter(), getVcenter())
+    double getHcenter() const;  // width / 2 (integer halving) - 0.5
+    double getVcenter() const;  // height / 2 (integer halving) - 0.5
+    Point getCenter() const;    // (getHcenter(), getVcenter())
     // The buffer (unsigned char* for UBYTE, float* for FLOAT); "Memory Error"
     // without one.
     void* getBitmapPtr() const;
@@ -237,8 +239,7 @@ private:
     };
 
     static void chooseFormat(const char* path);
-    void allocateBuffer(long width, long height, PixelComponentsCnt cnt,
-                        PixelComponentsPrecision prec);
+    void allocateBuffer(long width, long height, PixelComponentsCnt cnt, PixelComponentsPrecision prec);
     void fillStoredRegion(int left, int top, int right, int bottom, const Color& c) const;
     void takeBufferOf(Image& other);
     void takeEverythingFrom(Image& other) noexcept;
@@ -272,6 +273,6 @@ private:
     ImageManipulator::PixelReader getPixFunc = ImageManipulator::getpix_none_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

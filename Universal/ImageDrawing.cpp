@@ -24,7 +24,7 @@ bool finite(double a, double b, double c, double d) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-} // namespace
+}  // namespace
 
 // ---- filled areas ------------------------------------------------------------------
 
@@ -38,21 +38,16 @@ void Image::rect(const Rectangle& region, const Color& c) {
         return;
     Rectangle clipped = region;
     clipped.clipped_by(area);
-    fillStoredRegion(Math::round(clipped.left), Math::round(clipped.top),
-                     Math::round(clipped.right), Math::round(clipped.bottom), c);
+    fillStoredRegion(Math::round(clipped.left), Math::round(clipped.top), Math::round(clipped.right),
+                     Math::round(clipped.bottom), c);
 }
 
-void Image::fillRect(const Rectangle& region, const Color& c) {
-    rect(region, c);
-}
+void Image::fillRect(const Rectangle& region, const Color& c) { rect(region, c); }
 
-void Image::clear(const Color& c) {
-    fillRect(area, c);
-}
+void Image::clear(const Color& c) { fillRect(area, c); }
 
 unsigned char* Image::pixelBytes(int x, int y) const {
-    unsigned char* base = pixprec == UBYTE ? bitmapUB.get()
-                                           : reinterpret_cast<unsigned char*>(bitmapF.get());
+    unsigned char* base = pixprec == UBYTE ? bitmapUB.get() : reinterpret_cast<unsigned char*>(bitmapF.get());
     return base + static_cast<long>(height - 1 - y) * lineBytes + static_cast<long>(x) * pixBytes;
 }
 
@@ -105,9 +100,7 @@ void Image::line(double x1, double y1, double x2, double y2, const Color& c) con
     }
 }
 
-void Image::line(const Point& p1, const Point& p2, const Color& c) const {
-    line(p1.x, p1.y, p2.x, p2.y, c);
-}
+void Image::line(const Point& p1, const Point& p2, const Color& c) const { line(p1.x, p1.y, p2.x, p2.y, c); }
 
 void Image::oval(const Rectangle& box, const Color& c) const {
     if (!haveBitmap || !finite(box.left, box.top, box.right, box.bottom))
@@ -137,15 +130,14 @@ void Image::oval(const Rectangle& box, const Color& c) const {
 void Image::pix_ub_bits_mono_(int x, int y, double v) {
     ImageManipulator::checkBounds(*this, x, y);
     if (pixprec != UBYTE || pixcomp == LUMINANCE)
-        throw Exception(typeid(*this), "Format Error",
-                        "16-bit grey needs an RGB or RGBA image of bytes.");
+        throw Exception(typeid(*this), "Format Error", "16-bit grey needs an RGB or RGBA image of bytes.");
     const double scaled = v * 65535;
     // The integer part, of which only the low 16 bits are kept (see toByte).
     const unsigned n = scaled > -9.2e18 && scaled < 9.2e18
                            ? static_cast<unsigned>(static_cast<long long>(scaled) & 0xFFFF)
                            : 0;
-    unsigned char* p =
-        bitmapUB.get() + static_cast<long>(y) * lineValues + static_cast<long>(x) * PixCompSize_[pixcomp];
+    unsigned char* p = bitmapUB.get() + static_cast<long>(y) * lineValues +
+                       static_cast<long>(x) * PixCompSize_[pixcomp];
     p[0] = static_cast<unsigned char>(n >> 8);
     p[1] = static_cast<unsigned char>(n & 0xFF);
     p[2] = 0;
@@ -198,8 +190,7 @@ void Image::convertColorCalibration(bool on) {
 Image& Image::operator-=(const Image& other) {
     if (haveBitmap != other.haveBitmap || pixcomp != other.pixcomp || pixprec != other.pixprec ||
         width != other.width || height != other.height)
-        throw Exception(typeid(*this), "Format Error",
-                        "Difference must be resolved between same format Images.");
+        throw Exception(typeid(*this), "Format Error", "Difference must be resolved between same format Images.");
     if (!haveBitmap)
         return *this;
     if (pixprec == UBYTE) {
@@ -220,4 +211,4 @@ Image& Image::operator-=(const Image& other) {
     return *this;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -16,7 +16,7 @@ bool softwareCalibration() {
     return mode == Color::SOFTWARE_GAMMA_VALUE || mode == Color::SOFTWARE_GAMMA_TABLE;
 }
 
-} // namespace
+}  // namespace
 
 // PNG is the only format: the text after the last "." must be exactly "png".
 void Image::chooseFormat(const char* path) {
@@ -25,9 +25,7 @@ void Image::chooseFormat(const char* path) {
         throw Exception(typeid(Image), "File Type Error", "Specified image type is not supported.");
 }
 
-void Image::load(const std::string& path) {
-    load(path.c_str());
-}
+void Image::load(const std::string& path) { load(path.c_str()); }
 
 void Image::load(const char* path) {
     release();
@@ -42,9 +40,7 @@ void Image::load(const char* path) {
         convertColorCalibration(true);
 }
 
-void Image::save(const std::string& path) const {
-    save(path.c_str());
-}
+void Image::save(const std::string& path) const { save(path.c_str()); }
 
 void Image::save(const char* path) const {
     if (!haveBitmap)
@@ -64,4 +60,4 @@ void Image::save(const char* path) const {
     bridge.save(File::decodePath(path).c_str(), const_cast<Image*>(source));
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -101,13 +101,13 @@ bool readRowsGuarded(png_structp png, png_bytepp rows, png_infop endInfo) {
     return true;
 }
 
-bool writeGuarded(png_structp png, png_infop info, std::FILE* file, png_uint_32 width,
-                  png_uint_32 height, int colorType, png_bytepp rows) {
+bool writeGuarded(png_structp png, png_infop info, std::FILE* file, png_uint_32 width, png_uint_32 height,
+                  int colorType, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
@@ -122,7 +122,7 @@ std::vector<png_bytep> rowTable(unsigned char* target, int lineBytes, png_uint_3
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 PNG_BRIDGE::~PNG_BRIDGE() {
     destroyStructures();
@@ -192,16 +192,16 @@ void PNG_BRIDGE::read(Image* image) {
     ReadLayout layout{};
     if (!readHeaderGuarded(png, info, file, &layout))
         failReading();
-    const Image::PixelComponentsCnt layouts[5] = {Image::LUMINANCE, Image::LUMINANCE, Image::RGB,
-                                                  Image::RGB, Image::RGBA};
-    const bool fits = layout.bitDepth == 8 && (layout.channels == 1 || layout.channels == 3 ||
-                                               layout.channels == 4) &&
+    const Image::PixelComponentsCnt layouts[5] = {Image::LUMINANCE, Image::LUMINANCE, Image::RGB, Image::RGB,
+                                                  Image::RGBA};
+    const bool fits = layout.bitDepth == 8 &&
+                      (layout.channels == 1 || layout.channels == 3 || layout.channels == 4) &&
                       layout.rowBytes == static_cast<png_size_t>(layout.width) * layout.channels;
     if (!fits)
         failReading();
 
-    image->set(static_cast<long>(layout.width), static_cast<long>(layout.height),
-               layouts[layout.channels], Image::UBYTE);
+    image->set(static_cast<long>(layout.width), static_cast<long>(layout.height), layouts[layout.channels],
+               Image::UBYTE);
     readTargetMemoryAlignment(image);
     std::vector<png_bytep> rows = rowTable(target, targetLineBytes, layout.height);
     if (!readRowsGuarded(png, rows.data(), endInfo)) {
@@ -215,8 +215,7 @@ void PNG_BRIDGE::read(Image* image) {
 void PNG_BRIDGE::failWriting() {
     destroyStructures();
     close();
-    throw Exception(typeid(*this), "FILE FORMAT ERROR",
-                    "The requested data is not able to be put as a PNG file.");
+    throw Exception(typeid(*this), "FILE FORMAT ERROR", "The requested data is not able to be put as a PNG file.");
 }
 
 void PNG_BRIDGE::openTemporaryBeside(const std::string& path) {
@@ -284,5 +283,5 @@ void PNG_BRIDGE::write(Image* image) {
         failWriting();
 }
 
-} // namespace IMAGE_FORMATS
-} // namespace Fovix
+}  // namespace IMAGE_FORMATS
+}  // namespace Fovix

@@ -25,11 +25,10 @@ struct Channel<float> {
     static double level(float f) { return f; }
 };
 
-} // namespace
+}  // namespace
 
 template <>
-unsigned char* ImageManipulator::element<unsigned char>(const Image& image, int x, int y,
-                                                        int channels) {
+unsigned char* ImageManipulator::element<unsigned char>(const Image& image, int x, int y, int channels) {
     checkBounds(image, x, y);
     const long stored = image.height - 1 - y;
     return image.bitmapUB.get() + stored * image.lineValues + static_cast<long>(x) * channels;
@@ -100,30 +99,22 @@ Color ImageManipulator::getpix_ub_rgb_(const Image& i, int x, int y) {
 Color ImageManipulator::getpix_ub_rgba_(const Image& i, int x, int y) {
     return Pixels<4, unsigned char>::read(i, x, y);
 }
-Color ImageManipulator::getpix_f_l_(const Image& i, int x, int y) {
-    return Pixels<1, float>::read(i, x, y);
-}
-Color ImageManipulator::getpix_f_rgb_(const Image& i, int x, int y) {
-    return Pixels<3, float>::read(i, x, y);
-}
-Color ImageManipulator::getpix_f_rgba_(const Image& i, int x, int y) {
-    return Pixels<4, float>::read(i, x, y);
-}
+Color ImageManipulator::getpix_f_l_(const Image& i, int x, int y) { return Pixels<1, float>::read(i, x, y); }
+Color ImageManipulator::getpix_f_rgb_(const Image& i, int x, int y) { return Pixels<3, float>::read(i, x, y); }
+Color ImageManipulator::getpix_f_rgba_(const Image& i, int x, int y) { return Pixels<4, float>::read(i, x, y); }
 
-void ImageManipulator::pix_none_(const Image& i, int x, int y, const Color&) {
-    checkBounds(i, x, y);
-}
+void ImageManipulator::pix_none_(const Image& i, int x, int y, const Color&) { checkBounds(i, x, y); }
 
 Color ImageManipulator::getpix_none_(const Image& i, int x, int y) {
     checkBounds(i, x, y);
     return Color();
 }
 
-const ImageManipulator::PixelWriter ImageManipulator::pix_[6] = {
-    pix_ub_l_, pix_ub_rgb_, pix_ub_rgba_, pix_f_l_, pix_f_rgb_, pix_f_rgba_};
+const ImageManipulator::PixelWriter ImageManipulator::pix_[6] = {pix_ub_l_, pix_ub_rgb_, pix_ub_rgba_,
+                                                                 pix_f_l_,  pix_f_rgb_,  pix_f_rgba_};
 
-const ImageManipulator::PixelReader ImageManipulator::getpix_[6] = {
-    getpix_ub_l_, getpix_ub_rgb_, getpix_ub_rgba_, getpix_f_l_, getpix_f_rgb_, getpix_f_rgba_};
+const ImageManipulator::PixelReader ImageManipulator::getpix_[6] = {getpix_ub_l_, getpix_ub_rgb_, getpix_ub_rgba_,
+                                                                    getpix_f_l_,  getpix_f_rgb_,  getpix_f_rgba_};
 
 const ImageManipulator::StoredReader ImageManipulator::getstored_[6] = {
     Pixels<1, unsigned char>::readStored, Pixels<3, unsigned char>::readStored,
@@ -144,8 +135,7 @@ unsigned char ImageManipulator::toByte(double v) {
 void ImageManipulator::checkBounds(const Image& image, int x, int y) {
     // An image without a buffer counts as 0 x 0, whatever a failed set stored.
     if (!image.haveBitmap || x < 0 || x > image.width - 1 || y < 0 || y > image.height - 1)
-        throw Exception(typeid(image), "Out Of Bound Exception",
-                        "Specified coordinate is out of bound.");
+        throw Exception(typeid(image), "Out Of Bound Exception", "Specified coordinate is out of bound.");
 }
 
-} // namespace Fovix
+}  // namespace Fovix

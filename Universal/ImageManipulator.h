@@ -70,6 +70,6 @@ private:
     static T* element(const Image& image, int x, int y, int channels);
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -20,7 +20,7 @@ bool sameSize(std::initializer_list<const Matrix*> matrices) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // An empty image takes the matrices' size (whatever size a refused set left
 // stored in it); one with a buffer of another size is refused.
@@ -73,11 +73,10 @@ namespace {
 
 void requireLayout(const Image& image, Image::PixelComponentsCnt cnt) {
     if (image.getPixelComponents() != cnt)
-        throw Exception(typeid(image), "Argument Error",
-                        "Color types of Image and Matrix were not matched.");
+        throw Exception(typeid(image), "Argument Error", "Color types of Image and Matrix were not matched.");
 }
 
-} // namespace
+}  // namespace
 
 // The stored (device) values are read as they are: Color::get then undoes the
 // calibration once, where a pixel read through getPix would carry it twice.
@@ -131,4 +130,4 @@ void Image::to(Matrix& r, Matrix& g, Matrix& b, Matrix& a) const {
         }
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -18,21 +18,13 @@ void Image::quicken(bool on) {
     api->warmUp(*this);
 }
 
-void Image::draw() const {
-    Display::drawImage(*this, targetArea.left, targetArea.top);
-}
+void Image::draw() const { Display::drawImage(*this, targetArea.left, targetArea.top); }
 
-void Image::display() const {
-    draw();
-}
+void Image::display() const { draw(); }
 
-void Image::draw(double x, double y) const {
-    Display::drawImage(*this, x, y);
-}
+void Image::draw(double x, double y) const { Display::drawImage(*this, x, y); }
 
-void Image::display(double x, double y) const {
-    draw(x, y);
-}
+void Image::display(double x, double y) const { draw(x, y); }
 
 Image& Image::centering() {
     targetArea.centering();
@@ -49,4 +41,4 @@ Image& Image::shift(double dx, double dy) {
     return *this;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -56,4 +56,4 @@ unsigned long Input::lostEvents() {
     return InputLog::lost();
 }
 
-} // namespace Fovix
+}  // namespace Fovix

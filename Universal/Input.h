@@ -49,9 +49,9 @@ public:
     struct Event {
         enum Device { keyboard, mouse };
         Device device;
-        int code;        // a Keyboard::KeyCode (keyboard) or Mouse::ButtonCode (mouse)
-        bool down;       // true: it went down (a push); false: it went up (a release)
-        Clock time;      // when it was received, on the framework's Clock
+        int code;    // a Keyboard::KeyCode (keyboard) or Mouse::ButtonCode (mouse)
+        bool down;   // true: it went down (a push); false: it went up (a release)
+        Clock time;  // when it was received, on the framework's Clock
         // The system's own time of the event, in its milliseconds, wrapping at
         // 2^32; kept for checking. Linux: the X server's event time (a local
         // server counts CLOCK_MONOTONIC milliseconds, so `time` follows it by
@@ -94,6 +94,6 @@ public:
     static bool runningInputListner;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

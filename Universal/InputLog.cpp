@@ -23,7 +23,7 @@ unsigned long lostCount = 0;
 unsigned long long keyTimes[2][Keyboard::keyCodeCount];
 unsigned long long buttonTimes[2][3];
 
-} // namespace
+}  // namespace
 
 void InputLog::add(Input::Event::Device device, int code, bool down, const Stamp& stamp) {
     if (count == Input::eventCapacity) {
@@ -73,4 +73,4 @@ Clock InputLog::keyTime(Keyboard::KeyCode code, bool down) { return Clock(keyTim
 
 Clock InputLog::buttonTime(Mouse::ButtonCode button, bool down) { return Clock(buttonTimes[down][button]); }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -27,8 +27,7 @@ void checkKeyState(Keyboard::KeyState state) {
 // Throws unless the keyboard can be waited on and some key carries one of the codes.
 void checkWaitable(const Keyboard::KeyCode* codes, int count) {
     if (!APIKeyboardProperties::available())
-        throw Exception(typeid(Keyboard), "API ERROR",
-                        "There is no keyboard to wait on: no X display is open.");
+        throw Exception(typeid(Keyboard), "API ERROR", "There is no keyboard to wait on: no X display is open.");
     for (int i = 0; i < count; ++i)
         if (APIKeyboardProperties::keybinder[codes[i]] != 0)
             return;
@@ -37,7 +36,7 @@ void checkWaitable(const Keyboard::KeyCode* codes, int count) {
                                : "No key of the current keyboard map carries any of these key codes.");
 }
 
-} // namespace
+}  // namespace
 
 void Keyboard::initialize() { APIKeyboardProperties::initialize(); }
 
@@ -96,4 +95,4 @@ bool Keyboard::waitAny(const std::vector<KeyCode>& codes, double timeout_ms, Res
     return true;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

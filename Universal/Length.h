@@ -15,8 +15,7 @@ public:
     Length(double v) : value(v) {}
 
     operator double() const { return value; }
-    Length& operator=(double v)
-    {
+    Length& operator=(double v) {
         value = v;
         return *this;
     }
@@ -24,6 +23,6 @@ public:
 
 Length operator|(double v, LENGTH_PIXEL& tag);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -22,59 +22,40 @@ const char* const SIZE_NOT_MATCHED = "Matrix size did not matched";
 
 // Whole count of samples in a span: (upper - lower) / step truncated towards zero.
 // Spans that give no sample (zero steps, NaN) count 0; huge ones saturate.
-int sampleCount(double lower, double upper, double step)
-{
+int sampleCount(double lower, double upper, double step) {
     const double n = std::trunc((upper - lower) / step);
     if (!(n > 0))
         return n < 0 ? -1 : 0;
     return n >= INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-} // namespace
+}  // namespace
 
 // ---- elem_ptr ----------------------------------------------------------------
 
 Matrix::elem_ptr::elem_ptr(const Matrix& m)
-    : base(nullptr), first(nullptr), stride(0), rows(m.rows), cols(m.cols)
-{
+    : base(nullptr), first(nullptr), stride(0), rows(m.rows), cols(m.cols) {
     m.get_element_ptr(base, first, stride);
 }
 
 // ---- Construction and storage ------------------------------------------------
 
-Matrix::Matrix()
-    : rows(0), cols(0), size(0), elements(nullptr), allocated(false), op(MATRIX)
-{
-}
+Matrix::Matrix() : rows(0), cols(0), size(0), elements(nullptr), allocated(false), op(MATRIX) {}
 
-Matrix::Matrix(int rows, int cols)
-    : Matrix()
-{
-    set(rows, cols);
-}
+Matrix::Matrix(int rows, int cols) : Matrix() { set(rows, cols); }
 
-Matrix::Matrix(const Matrix& m)
-    : Matrix()
-{
-    copyFrom(m);
-}
+Matrix::Matrix(const Matrix& m) : Matrix() { copyFrom(m); }
 
-Matrix::Matrix(Matrix&& m)
-    : Matrix()
-{
+Matrix::Matrix(Matrix&& m) : Matrix() {
     if (m.allocated && typeid(m) == typeid(Matrix))
         takeStorage(m);
     else
         copyFrom(m);
 }
 
-Matrix::~Matrix()
-{
-    release();
-}
+Matrix::~Matrix() { release(); }
 
-void Matrix::copyFrom(const Matrix& source)
-{
+void Matrix::copyFrom(const Matrix& source) {
     if (const MatrixExpression* e = dynamic_cast<const MatrixExpression*>(&source)) {
         Matrix computed;
         computed = *e;
@@ -85,8 +66,7 @@ void Matrix::copyFrom(const Matrix& source)
     substitute(source);
 }
 
-void Matrix::takeStorage(Matrix& m)
-{
+void Matrix::takeStorage(Matrix& m) {
     release();
     std::swap(rows, m.rows);
     std::swap(cols, m.cols);
@@ -95,8 +75,7 @@ void Matrix::takeStorage(Matrix& m)
     std::swap(allocated, m.allocated);
 }
 
-void Matrix::checkDimensions(int rows, int cols) const
-{
+void Matrix::checkDimensions(int rows, int cols) const {
     if (rows <= 0)
         throw Exception(typeid(*this), FORMAT_ERROR, "Number of rows must be positive integer.");
     if (cols <= 0)
@@ -105,8 +84,7 @@ void Matrix::checkDimensions(int rows, int cols) const
         throw Exception(typeid(*this), FORMAT_ERROR, "Number of elements is too large.");
 }
 
-Matrix& Matrix::set_roughly(int rows, int cols)
-{
+Matrix& Matrix::set_roughly(int rows, int cols) {
     checkDimensions(rows, cols);
     if (!allocated) {
         elements = new double[static_cast<std::size_t>(rows) * cols];
@@ -118,8 +96,7 @@ Matrix& Matrix::set_roughly(int rows, int cols)
     return *this;
 }
 
-Matrix& Matrix::set(int rows, int cols)
-{
+Matrix& Matrix::set(int rows, int cols) {
     if (!allocated) {
         set_roughly(rows, cols);
         substitute(0.0);
@@ -127,8 +104,7 @@ Matrix& Matrix::set(int rows, int cols)
     return *this;
 }
 
-Matrix& Matrix::set(Range rows, double row_step, Range cols, double col_step)
-{
+Matrix& Matrix::set(Range rows, double row_step, Range cols, double col_step) {
     const double row_lower = rows.lower;
     const double row_upper = rows.upper;
     const double col_lower = cols.lower;
@@ -136,8 +112,7 @@ Matrix& Matrix::set(Range rows, double row_step, Range cols, double col_step)
     if (allocated)
         return *this;
 
-    set_roughly(sampleCount(row_lower, row_upper, row_step),
-                sampleCount(col_lower, col_upper, col_step));
+    set_roughly(sampleCount(row_lower, row_upper, row_step), sampleCount(col_lower, col_upper, col_step));
 
     double row_value = row_lower;
     for (int i = 0; i < this->rows; ++i, row_value += row_step) {
@@ -149,8 +124,7 @@ Matrix& Matrix::set(Range rows, double row_step, Range cols, double col_step)
     return *this;
 }
 
-void Matrix::release()
-{
+void Matrix::release() {
     if (allocated)
         delete[] elements;
     rows = 0;
@@ -160,23 +134,13 @@ void Matrix::release()
     allocated = false;
 }
 
-void Matrix::destroy()
-{
-    release();
-}
+void Matrix::destroy() { release(); }
 
-bool Matrix::has_instance() const
-{
-    return allocated;
-}
+bool Matrix::has_instance() const { return allocated; }
 
-const Matrix* Matrix::instance_ptr() const
-{
-    return allocated ? this : nullptr;
-}
+const Matrix* Matrix::instance_ptr() const { return allocated ? this : nullptr; }
 
-void Matrix::get_element_ptr(double*& base, double*& first, int& stride) const
-{
+void Matrix::get_element_ptr(double*& base, double*& first, int& stride) const {
     if (!allocated)
         throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
     base = elements;
@@ -184,26 +148,18 @@ void Matrix::get_element_ptr(double*& base, double*& first, int& stride) const
     stride = cols;
 }
 
-bool Matrix::check_size_equal(const Matrix& m) const
-{
-    return rows == m.rows && cols == m.cols;
-}
+bool Matrix::check_size_equal(const Matrix& m) const { return rows == m.rows && cols == m.cols; }
 
-bool Matrix::check_size_mul(const Matrix& m) const
-{
-    return cols == m.rows;
-}
+bool Matrix::check_size_mul(const Matrix& m) const { return cols == m.rows; }
 
-void Matrix::checkSameSize(const Matrix& m) const
-{
+void Matrix::checkSameSize(const Matrix& m) const {
     if (!check_size_equal(m))
         throw Exception(typeid(*this), EXPRESSION_ERROR, SIZE_NOT_MATCHED);
 }
 
 // ---- Element access ------------------------------------------------------------
 
-double& Matrix::operator()(int row, int col) const
-{
+double& Matrix::operator()(int row, int col) const {
     if (!allocated)
         throw Exception(typeid(*this), "OPERAND ERROR", "This operated matrix has no instance");
     if (row < 1 || row > rows || col < 1 || col > cols)
@@ -213,15 +169,13 @@ double& Matrix::operator()(int row, int col) const
 
 // ---- Assignment ----------------------------------------------------------------
 
-Matrix& Matrix::operator=(double x)
-{
+Matrix& Matrix::operator=(double x) {
     if (!allocated)
         throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
     return substitute(x);
 }
 
-Matrix& Matrix::operator=(const Matrix& m)
-{
+Matrix& Matrix::operator=(const Matrix& m) {
     if (const MatrixExpression* e = dynamic_cast<const MatrixExpression*>(&m))
         return *this = *e;
     if (!has_instance())
@@ -230,8 +184,7 @@ Matrix& Matrix::operator=(const Matrix& m)
     return substitute(m);
 }
 
-Matrix& Matrix::operator=(const MatrixExpression& e)
-{
+Matrix& Matrix::operator=(const MatrixExpression& e) {
     const bool allocating = !has_instance();
     if (allocating)
         set_roughly(e.rows, e.cols);
@@ -249,16 +202,14 @@ Matrix& Matrix::operator=(const MatrixExpression& e)
     return *this;
 }
 
-Matrix& Matrix::substitute(double x)
-{
+Matrix& Matrix::substitute(double x) {
     const elem_ptr target(*this);
     for (int i = 0; i < target.rows; ++i)
         std::fill_n(target.row(i), target.cols, x);
     return *this;
 }
 
-Matrix& Matrix::substitute(const Matrix& m)
-{
+Matrix& Matrix::substitute(const Matrix& m) {
     const elem_ptr target(*this);
     const elem_ptr source(m);
     if (source.base == target.base && source.first != target.first) {
@@ -273,15 +224,13 @@ Matrix& Matrix::substitute(const Matrix& m)
     return *this;
 }
 
-void Matrix::exchangeValues(Matrix& other)
-{
+void Matrix::exchangeValues(Matrix& other) {
     Matrix values(*this);
     *this = other;
     other = values;
 }
 
-Matrix& Matrix::swap(Matrix& other)
-{
+Matrix& Matrix::swap(Matrix& other) {
     if (allocated && other.allocated) {
         std::swap(rows, other.rows);
         std::swap(cols, other.cols);
@@ -297,8 +246,7 @@ Matrix& Matrix::swap(Matrix& other)
 
 // ---- Queries -------------------------------------------------------------------
 
-double Matrix::max() const
-{
+double Matrix::max() const {
     const Matrix& m = *this;
     double best = m(1, 1);
     for (int i = 0; i < rows; ++i)
@@ -307,8 +255,7 @@ double Matrix::max() const
     return best;
 }
 
-double Matrix::min() const
-{
+double Matrix::min() const {
     const Matrix& m = *this;
     double best = m(1, 1);
     for (int i = 0; i < rows; ++i)
@@ -317,8 +264,7 @@ double Matrix::min() const
     return best;
 }
 
-double Matrix::trace() const
-{
+double Matrix::trace() const {
     if (rows != cols)
         throw Exception(typeid(Matrix), EXPRESSION_ERROR, SIZE_NOT_MATCHED);
     const Matrix& m = *this;
@@ -328,8 +274,7 @@ double Matrix::trace() const
     return sum;
 }
 
-Matrix& Matrix::reshape(int rows, int cols)
-{
+Matrix& Matrix::reshape(int rows, int cols) {
     // A view walks the viewed matrix's rows with that matrix's stride, so a new
     // shape would read other elements; an expression has none until computed.
     if (op != MATRIX)
@@ -338,8 +283,7 @@ Matrix& Matrix::reshape(int rows, int cols)
                         "own. Copy into a Matrix first.");
     checkDimensions(rows, cols);
     if (static_cast<long long>(rows) * cols != size)
-        throw Exception(typeid(*this), FORMAT_ERROR,
-                        "Number of elements must not change when reshaped.");
+        throw Exception(typeid(*this), FORMAT_ERROR, "Number of elements must not change when reshaped.");
     this->rows = rows;
     this->cols = cols;
     return *this;
@@ -347,8 +291,7 @@ Matrix& Matrix::reshape(int rows, int cols)
 
 // ---- Output and diagnostics ----------------------------------------------------
 
-std::ostream& operator<<(std::ostream& os, const Matrix& m)
-{
+std::ostream& operator<<(std::ostream& os, const Matrix& m) {
     if (!m.has_instance())
         return os;
     for (int i = 0; i < m.getRows(); ++i) {
@@ -359,15 +302,12 @@ std::ostream& operator<<(std::ostream& os, const Matrix& m)
     return os;
 }
 
-void Matrix::track(int depth) const
-{
-    std::cout << std::string(depth > 0 ? depth : 0, ' ') << "Matrix " << rows << "*" << cols
-              << ":" << static_cast<const void*>(this) << std::endl;
+void Matrix::track(int depth) const {
+    std::cout << std::string(depth > 0 ? depth : 0, ' ') << "Matrix " << rows << "*" << cols << ":"
+              << static_cast<const void*>(this) << std::endl;
 }
 
-bool Matrix::track_self(const Matrix* m, int& product_count, int& other_count,
-                        bool under_product) const
-{
+bool Matrix::track_self(const Matrix* m, int& product_count, int& other_count, bool under_product) const {
     if (m != this)
         return false;
     if (under_product)
@@ -377,9 +317,8 @@ bool Matrix::track_self(const Matrix* m, int& product_count, int& other_count,
     return true;
 }
 
-void Matrix::track_and_calculate(Matrix&, bool, bool) const
-{
+void Matrix::track_and_calculate(Matrix&, bool, bool) const {
     throw Exception(typeid(*this), "SYSTEM EXPRESSION ERROR", "Please notify this error to developers");
 }
 
-} // namespace Fovix
+}  // namespace Fovix

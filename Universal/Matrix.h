@@ -137,13 +137,13 @@ public:
     // Each adds (sign true) or subtracts (sign false) a term to every element of
     // this matrix or view; the operands' dimensions must fit ("EXPRESSION ERROR").
 
-    Matrix& add(double x, bool sign);                                 // +- x
-    Matrix& add(const Matrix& a, bool sign);                          // +- a(i, j)
-    Matrix& mul(const Matrix& a, double x, bool sign);                // +- x * a(i, j)
-    Matrix& div(const Matrix& a, double x, bool sign);                // +- a(i, j) / x
-    Matrix& mul(const Matrix& a, const Matrix& b, bool sign);         // +- (a b)(i, j)
-    Matrix& mul_mask(const Matrix& a, const Matrix& b, bool sign);    // +- a(i, j) * b(i, j)
-    Matrix& pow_mask(const Matrix& a, double p, bool sign);           // +- a(i, j) ^ p
+    Matrix& add(double x, bool sign);                               // +- x
+    Matrix& add(const Matrix& a, bool sign);                        // +- a(i, j)
+    Matrix& mul(const Matrix& a, double x, bool sign);              // +- x * a(i, j)
+    Matrix& div(const Matrix& a, double x, bool sign);              // +- a(i, j) / x
+    Matrix& mul(const Matrix& a, const Matrix& b, bool sign);       // +- (a b)(i, j)
+    Matrix& mul_mask(const Matrix& a, const Matrix& b, bool sign);  // +- a(i, j) * b(i, j)
+    Matrix& pow_mask(const Matrix& a, double p, bool sign);         // +- a(i, j) ^ p
     // +- (a^p)(i, j) for a whole p >= 0 (a^0 is the identity); otherwise throws
     // "EXPRESSION ERROR" "Matrix must powered by int.".
     Matrix& pow(const Matrix& a, double p, bool sign);
@@ -192,8 +192,7 @@ public:
     // Writes "Matrix <rows>*<cols>:<address>" indented by `depth` spaces to stdout.
     virtual void track(int depth) const;
     // True when m is this matrix (or, for an expression, occurs among its operands).
-    virtual bool track_self(const Matrix* m, int& product_count, int& other_count,
-                            bool under_product) const;
+    virtual bool track_self(const Matrix* m, int& product_count, int& other_count, bool under_product) const;
     // Accumulates an expression into d; a plain matrix is never computed, it is
     // added, so here this throws "SYSTEM EXPRESSION ERROR".
     virtual void track_and_calculate(Matrix& d, bool sign, bool flag) const;
@@ -222,7 +221,7 @@ private:
 // end-of-line. A matrix without storage writes nothing.
 std::ostream& operator<<(std::ostream& os, const Matrix& m);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 // Views, expressions and the arithmetic operators belong to every use of Matrix.
 #include "MatrixExpression.h"

@@ -24,8 +24,7 @@ constexpr int BLOCK = 1024;
 
 struct Ones {
     double value[BLOCK];
-    constexpr Ones() : value()
-    {
+    constexpr Ones() : value() {
         for (double& v : value)
             v = 1.0;
     }
@@ -37,8 +36,7 @@ constexpr Ones ONES;
 // destination or the very same elements, so elements never depend on each
 // other (ivdep).
 template <class Element>
-inline void forEach(int n, Element element)
-{
+inline void forEach(int n, Element element) {
     int j = 0;
     for (; j + 8 <= n; j += 8) {
 #if defined(__clang__)
@@ -54,50 +52,40 @@ inline void forEach(int n, Element element)
 }
 
 template <bool Fresh>
-void linear1(double* d, int n, double x0, const double* a0)
-{
+void linear1(double* d, int n, double x0, const double* a0) {
     forEach(n, [=](int j) { d[j] = (Fresh ? 0.0 : d[j]) + x0 * a0[j]; });
 }
 
 template <bool Fresh>
-void linear2(double* d, int n, double x0, const double* a0, double x1, const double* a1)
-{
+void linear2(double* d, int n, double x0, const double* a0, double x1, const double* a1) {
     forEach(n, [=](int j) { d[j] = ((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]; });
 }
 
 template <bool Fresh>
 void linear3(double* d, int n, double x0, const double* a0, double x1, const double* a1, double x2,
-             const double* a2)
-{
-    forEach(n, [=](int j) {
-        d[j] = (((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]) + x2 * a2[j];
-    });
+             const double* a2) {
+    forEach(n, [=](int j) { d[j] = (((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]) + x2 * a2[j]; });
 }
 
 template <bool Fresh>
 void linear4(double* d, int n, double x0, const double* a0, double x1, const double* a1, double x2,
-             const double* a2, double x3, const double* a3)
-{
-    forEach(n, [=](int j) {
-        d[j] = ((((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]) + x2 * a2[j]) + x3 * a3[j];
-    });
+             const double* a2, double x3, const double* a3) {
+    forEach(n,
+            [=](int j) { d[j] = ((((Fresh ? 0.0 : d[j]) + x0 * a0[j]) + x1 * a1[j]) + x2 * a2[j]) + x3 * a3[j]; });
 }
 
 template <bool Fresh>
-void divided(double* d, int n, double x, const double* a)
-{
+void divided(double* d, int n, double x, const double* a) {
     forEach(n, [=](int j) { d[j] = (Fresh ? 0.0 : d[j]) + a[j] / x; });
 }
 
 template <bool Fresh>
-void product(double* d, int n, double s, const double* a, const double* b)
-{
+void product(double* d, int n, double s, const double* a, const double* b) {
     forEach(n, [=](int j) { d[j] = (Fresh ? 0.0 : d[j]) + (s * a[j]) * b[j]; });
 }
 
 template <bool Fresh>
-void power(double* d, int n, double s, double p, const double* a)
-{
+void power(double* d, int n, double s, double p, const double* a) {
     for (int j = 0; j < n; ++j)
         d[j] = (Fresh ? 0.0 : d[j]) + s * std::pow(a[j], p);
 }
@@ -108,8 +96,7 @@ struct PieceOperands {
     const double* b;
 };
 
-PieceOperands operandsOf(const MatrixAccumulator::Term& t, int i, int c)
-{
+PieceOperands operandsOf(const MatrixAccumulator::Term& t, int i, int c) {
     PieceOperands p{nullptr, nullptr};
     p.a = t.broadcast ? t.a : t.a + static_cast<long>(i) * t.a_stride + c;
     if (t.b)
@@ -119,56 +106,36 @@ PieceOperands operandsOf(const MatrixAccumulator::Term& t, int i, int c)
 
 // Applies `count` (1 to 4) consecutive linear terms to one piece.
 template <bool Fresh>
-void applyLinear(double* d, int n, const MatrixAccumulator::Term* t, int count, int i, int c)
-{
+void applyLinear(double* d, int n, const MatrixAccumulator::Term* t, int count, int i, int c) {
     const double* a[4];
     for (int k = 0; k < count; ++k)
         a[k] = operandsOf(t[k], i, c).a;
     switch (count) {
-    case 1:
-        linear1<Fresh>(d, n, t[0].x, a[0]);
-        break;
-    case 2:
-        linear2<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1]);
-        break;
-    case 3:
-        linear3<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1], t[2].x, a[2]);
-        break;
-    default:
-        linear4<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1], t[2].x, a[2], t[3].x, a[3]);
-        break;
+    case 1: linear1<Fresh>(d, n, t[0].x, a[0]); break;
+    case 2: linear2<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1]); break;
+    case 3: linear3<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1], t[2].x, a[2]); break;
+    default: linear4<Fresh>(d, n, t[0].x, a[0], t[1].x, a[1], t[2].x, a[2], t[3].x, a[3]); break;
     }
 }
 
 // Applies one term that is not linear to one piece.
 template <bool Fresh>
-void applyOther(double* d, int n, const MatrixAccumulator::Term& t, int i, int c)
-{
+void applyOther(double* d, int n, const MatrixAccumulator::Term& t, int i, int c) {
     const PieceOperands p = operandsOf(t, i, c);
     switch (t.kind) {
-    case MatrixAccumulator::Term::DIVIDED:
-        divided<Fresh>(d, n, t.x, p.a);
-        break;
-    case MatrixAccumulator::Term::PRODUCT:
-        product<Fresh>(d, n, t.s, p.a, p.b);
-        break;
-    case MatrixAccumulator::Term::POWER:
-        power<Fresh>(d, n, t.s, t.x, p.a);
-        break;
-    case MatrixAccumulator::Term::LINEAR:
-        break;
+    case MatrixAccumulator::Term::DIVIDED: divided<Fresh>(d, n, t.x, p.a); break;
+    case MatrixAccumulator::Term::PRODUCT: product<Fresh>(d, n, t.s, p.a, p.b); break;
+    case MatrixAccumulator::Term::POWER: power<Fresh>(d, n, t.s, t.x, p.a); break;
+    case MatrixAccumulator::Term::LINEAR: break;
     }
 }
 
 // Applies every term, in order, to one piece of n elements at row i, column c.
-void applyTerms(double* d, int n, bool fresh, const MatrixAccumulator::Term* terms, int count, int i,
-                int c)
-{
+void applyTerms(double* d, int n, bool fresh, const MatrixAccumulator::Term* terms, int count, int i, int c) {
     for (int k = 0; k < count;) {
         if (terms[k].kind == MatrixAccumulator::Term::LINEAR) {
             int group = 1;
-            while (group < 4 && k + group < count &&
-                   terms[k + group].kind == MatrixAccumulator::Term::LINEAR)
+            while (group < 4 && k + group < count && terms[k + group].kind == MatrixAccumulator::Term::LINEAR)
                 ++group;
             if (fresh)
                 applyLinear<true>(d, n, &terms[k], group, i, c);
@@ -186,19 +153,17 @@ void applyTerms(double* d, int n, bool fresh, const MatrixAccumulator::Term* ter
     }
 }
 
-} // namespace
+}  // namespace
 
 MatrixAccumulator::MatrixAccumulator(Matrix& target, bool fresh)
-    : target_(target), fresh_(fresh), first_(nullptr), stride_(0), pending_(), pending_count_(0)
-{
+    : target_(target), fresh_(fresh), first_(nullptr), stride_(0), pending_(), pending_count_(0) {
     double* base = nullptr;
     target.get_element_ptr(base, first_, stride_);
 }
 
 MatrixAccumulator::~MatrixAccumulator() = default;
 
-const double* MatrixAccumulator::readable(const Matrix& a, int& stride)
-{
+const double* MatrixAccumulator::readable(const Matrix& a, int& stride) {
     if (!a.check_size_equal(target_))
         throw Exception(typeid(target_), "EXPRESSION ERROR", "Matrix size did not matched");
     double* base = nullptr;
@@ -217,62 +182,53 @@ const double* MatrixAccumulator::readable(const Matrix& a, int& stride)
     return first;
 }
 
-const Matrix& MatrixAccumulator::keep(std::unique_ptr<Matrix> temporary)
-{
+const Matrix& MatrixAccumulator::keep(std::unique_ptr<Matrix> temporary) {
     temporaries_.push_back(std::move(temporary));
     return *temporaries_.back();
 }
 
-void MatrixAccumulator::push(const Term& term)
-{
+void MatrixAccumulator::push(const Term& term) {
     if (pending_count_ == MAX_PENDING)
         flush();
     pending_[pending_count_++] = term;
 }
 
-void MatrixAccumulator::add(double x, bool sign)
-{
+void MatrixAccumulator::add(double x, bool sign) {
     push(Term{Term::LINEAR, sign ? x : -x, 1.0, ONES.value, 0, nullptr, 0, true});
 }
 
-void MatrixAccumulator::add(const Matrix& a, bool sign)
-{
+void MatrixAccumulator::add(const Matrix& a, bool sign) {
     Term t{Term::LINEAR, sign ? 1.0 : -1.0, 1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
-void MatrixAccumulator::mul(const Matrix& a, double x, bool sign)
-{
+void MatrixAccumulator::mul(const Matrix& a, double x, bool sign) {
     Term t{Term::LINEAR, sign ? x : -x, 1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
-void MatrixAccumulator::div(const Matrix& a, double x, bool sign)
-{
+void MatrixAccumulator::div(const Matrix& a, double x, bool sign) {
     Term t{Term::DIVIDED, sign ? x : -x, 1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
-void MatrixAccumulator::mulElements(const Matrix& a, const Matrix& b, bool sign)
-{
+void MatrixAccumulator::mulElements(const Matrix& a, const Matrix& b, bool sign) {
     Term t{Term::PRODUCT, 0.0, sign ? 1.0 : -1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     t.b = readable(b, t.b_stride);
     push(t);
 }
 
-void MatrixAccumulator::powElements(const Matrix& a, double p, bool sign)
-{
+void MatrixAccumulator::powElements(const Matrix& a, double p, bool sign) {
     Term t{Term::POWER, p, sign ? 1.0 : -1.0, nullptr, 0, nullptr, 0, false};
     t.a = readable(a, t.a_stride);
     push(t);
 }
 
-Matrix& MatrixAccumulator::target()
-{
+Matrix& MatrixAccumulator::target() {
     flush();
     if (fresh_) {
         target_.substitute(0.0);
@@ -281,13 +237,9 @@ Matrix& MatrixAccumulator::target()
     return target_;
 }
 
-void MatrixAccumulator::finish()
-{
-    target();
-}
+void MatrixAccumulator::finish() { target(); }
 
-bool MatrixAccumulator::contiguous() const
-{
+bool MatrixAccumulator::contiguous() const {
     const int cols = target_.getCols();
     if (stride_ != cols)
         return false;
@@ -299,8 +251,7 @@ bool MatrixAccumulator::contiguous() const
     return true;
 }
 
-void MatrixAccumulator::flush()
-{
+void MatrixAccumulator::flush() {
     if (pending_count_ == 0)
         return;
     // Rows that follow each other without gaps in every operand are one long row.
@@ -320,4 +271,4 @@ void MatrixAccumulator::flush()
     pending_count_ = 0;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -22,33 +22,25 @@ const char* const NOT_ALLOCATED = "Memory not allocated";
 // . element-wise product, ^ power, : element-wise power, W wave, ~ mask.
 const char KIND_SYMBOLS[] = "NMR+-*/+-*/.^:W~";
 
-char kindSymbol(Matrix::OPERAND kind)
-{
+char kindSymbol(Matrix::OPERAND kind) {
     const int code = static_cast<int>(kind);
     return code >= 0 && code < static_cast<int>(sizeof(KIND_SYMBOLS)) - 1 ? KIND_SYMBOLS[code] : '?';
 }
 
-bool acceptsTwoMatrices(Matrix::OPERAND kind)
-{
-    return kind == Matrix::PLUS || kind == Matrix::MINUS || kind == Matrix::MULTIPLY ||
-           kind == Matrix::DIVIDE || kind == Matrix::MULTIPLY_ELEMENTS;
+bool acceptsTwoMatrices(Matrix::OPERAND kind) {
+    return kind == Matrix::PLUS || kind == Matrix::MINUS || kind == Matrix::MULTIPLY || kind == Matrix::DIVIDE ||
+           kind == Matrix::MULTIPLY_ELEMENTS;
 }
 
-bool acceptsMatrixAndNumber(Matrix::OPERAND kind)
-{
-    return kind == Matrix::PLUS_SCALAR || kind == Matrix::MINUS_SCALAR ||
-           kind == Matrix::MULTIPLY_SCALAR || kind == Matrix::DIVIDE_SCALAR ||
-           kind == Matrix::POWER || kind == Matrix::POWER_ELEMENTS;
+bool acceptsMatrixAndNumber(Matrix::OPERAND kind) {
+    return kind == Matrix::PLUS_SCALAR || kind == Matrix::MINUS_SCALAR || kind == Matrix::MULTIPLY_SCALAR ||
+           kind == Matrix::DIVIDE_SCALAR || kind == Matrix::POWER || kind == Matrix::POWER_ELEMENTS;
 }
 
-void refuseKind()
-{
-    throw Exception(typeid(MatrixExpression), "EXPRESSION ERROR", "Operad format was failed.");
-}
+void refuseKind() { throw Exception(typeid(MatrixExpression), "EXPRESSION ERROR", "Operad format was failed."); }
 
 // The view of `viewed` selected by two ranges, clamped to its extent.
-MatrixExpression makeView(const Matrix& viewed, Range& rows, Range& cols)
-{
+MatrixExpression makeView(const Matrix& viewed, Range& rows, Range& cols) {
     const int first_row = rows.int_floor(1);
     const int last_row = rows.int_ceil(viewed.getRows());
     const int first_col = cols.int_floor(1);
@@ -57,31 +49,24 @@ MatrixExpression makeView(const Matrix& viewed, Range& rows, Range& cols)
         throw Exception(typeid(viewed), "FORMAT ERROR", "View selects no row of the matrix.");
     if (last_col < first_col)
         throw Exception(typeid(viewed), "FORMAT ERROR", "View selects no column of the matrix.");
-    return MatrixExpression(last_row - first_row + 1, last_col - first_col + 1, viewed, rows, cols,
-                            Matrix::RANGE);
+    return MatrixExpression(last_row - first_row + 1, last_col - first_col + 1, viewed, rows, cols, Matrix::RANGE);
 }
 
-Range single(int index)
-{
+Range single(int index) {
     Range r;
     index <= r <= index;
     return r;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Construction --------------------------------------------------------------
 
-MatrixExpression::MatrixExpression()
-    : lhs(nullptr), rhs(nullptr), waves{nullptr, nullptr}, scalar(0.0)
-{
-}
+MatrixExpression::MatrixExpression() : lhs(nullptr), rhs(nullptr), waves{nullptr, nullptr}, scalar(0.0) {}
 
-MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& m, Range& row_range,
-                                   Range& col_range, Matrix::OPERAND kind)
-    : lhs(&m), rhs(nullptr), waves{nullptr, nullptr}, row_range(row_range), col_range(col_range),
-      scalar(0.0)
-{
+MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& m, Range& row_range, Range& col_range,
+                                   Matrix::OPERAND kind)
+    : lhs(&m), rhs(nullptr), waves{nullptr, nullptr}, row_range(row_range), col_range(col_range), scalar(0.0) {
     if (kind != RANGE && kind != MASK)
         refuseKind();
     this->rows = rows;
@@ -89,10 +74,8 @@ MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& m, Range& r
     op = kind;
 }
 
-MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& a, const Matrix& b,
-                                   Matrix::OPERAND kind)
-    : lhs(&a), rhs(&b), waves{nullptr, nullptr}, scalar(0.0)
-{
+MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& a, const Matrix& b, Matrix::OPERAND kind)
+    : lhs(&a), rhs(&b), waves{nullptr, nullptr}, scalar(0.0) {
     if (!acceptsTwoMatrices(kind))
         refuseKind();
     this->rows = rows;
@@ -100,10 +83,8 @@ MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& a, const Ma
     op = kind;
 }
 
-MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& a, double x,
-                                   Matrix::OPERAND kind)
-    : lhs(&a), rhs(nullptr), waves{nullptr, nullptr}, scalar(x)
-{
+MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& a, double x, Matrix::OPERAND kind)
+    : lhs(&a), rhs(nullptr), waves{nullptr, nullptr}, scalar(x) {
     if (!acceptsMatrixAndNumber(kind))
         refuseKind();
     this->rows = rows;
@@ -112,8 +93,7 @@ MatrixExpression::MatrixExpression(int rows, int cols, const Matrix& a, double x
 }
 
 MatrixExpression::MatrixExpression(int rows, int cols, Wave& w1, Wave& w2, Matrix::OPERAND kind)
-    : lhs(nullptr), rhs(nullptr), waves{&w1, &w2}, scalar(0.0)
-{
+    : lhs(nullptr), rhs(nullptr), waves{&w1, &w2}, scalar(0.0) {
     if (kind != WAVE)
         refuseKind();
     this->rows = rows;
@@ -123,8 +103,7 @@ MatrixExpression::MatrixExpression(int rows, int cols, Wave& w1, Wave& w2, Matri
 
 MatrixExpression::MatrixExpression(const MatrixExpression& e)
     : Matrix(), lhs(e.lhs), rhs(e.rhs), waves{e.waves[0], e.waves[1]}, row_range(e.row_range),
-      col_range(e.col_range), scalar(e.scalar)
-{
+      col_range(e.col_range), scalar(e.scalar) {
     rows = e.rows;
     cols = e.cols;
     op = e.op;
@@ -134,36 +113,22 @@ MatrixExpression::~MatrixExpression() = default;
 
 // ---- Storage behind views --------------------------------------------------------
 
-int MatrixExpression::firstRow() const
-{
-    return row_range.int_floor(1);
-}
+int MatrixExpression::firstRow() const { return row_range.int_floor(1); }
 
-int MatrixExpression::firstColumn() const
-{
-    return col_range.int_floor(1);
-}
+int MatrixExpression::firstColumn() const { return col_range.int_floor(1); }
 
-bool MatrixExpression::has_instance() const
-{
-    return isView() && lhs->has_instance();
-}
+bool MatrixExpression::has_instance() const { return isView() && lhs->has_instance(); }
 
-const Matrix* MatrixExpression::instance_ptr() const
-{
-    return isView() ? lhs->instance_ptr() : nullptr;
-}
+const Matrix* MatrixExpression::instance_ptr() const { return isView() ? lhs->instance_ptr() : nullptr; }
 
-void MatrixExpression::get_element_ptr(double*& base, double*& first, int& stride) const
-{
+void MatrixExpression::get_element_ptr(double*& base, double*& first, int& stride) const {
     if (!isView())
         throw Exception(typeid(*this), "MEMORY ERROR", "No instance.");
     lhs->get_element_ptr(base, first, stride);
     first += static_cast<long>(firstRow() - 1) * stride + (firstColumn() - 1);
 }
 
-double& MatrixExpression::operator()(int row, int col) const
-{
+double& MatrixExpression::operator()(int row, int col) const {
     if (op == RANGE && has_instance()) {
         if (row < 1 || row > rows || col < 1 || col > cols)
             throw Exception(typeid(*this), "OPERAND ERROR", "Index is out of the matrix.");
@@ -180,59 +145,46 @@ double& MatrixExpression::operator()(int row, int col) const
 
 // ---- Views -----------------------------------------------------------------------
 
-MatrixExpression Matrix::operator()(int row, Range cols)
-{
+MatrixExpression Matrix::operator()(int row, Range cols) {
     Range rows = single(row);
     return makeView(*this, rows, cols);
 }
 
-MatrixExpression Matrix::operator()(Range rows, int col)
-{
+MatrixExpression Matrix::operator()(Range rows, int col) {
     Range cols = single(col);
     return makeView(*this, rows, cols);
 }
 
-MatrixExpression Matrix::operator()(Range rows, Range cols)
-{
-    return makeView(*this, rows, cols);
-}
+MatrixExpression Matrix::operator()(Range rows, Range cols) { return makeView(*this, rows, cols); }
 
-MatrixExpression MatrixExpression::operator()(int row, Range cols)
-{
+MatrixExpression MatrixExpression::operator()(int row, Range cols) {
     Range rows = single(row);
     return makeView(*this, rows, cols);
 }
 
-MatrixExpression MatrixExpression::operator()(Range rows, int col)
-{
+MatrixExpression MatrixExpression::operator()(Range rows, int col) {
     Range cols = single(col);
     return makeView(*this, rows, cols);
 }
 
-MatrixExpression MatrixExpression::operator()(Range rows, Range cols)
-{
-    return makeView(*this, rows, cols);
-}
+MatrixExpression MatrixExpression::operator()(Range rows, Range cols) { return makeView(*this, rows, cols); }
 
 // ---- Assignment into views ---------------------------------------------------------
 
-void MatrixExpression::checkViewAssignable(const Matrix& source) const
-{
+void MatrixExpression::checkViewAssignable(const Matrix& source) const {
     checkSameSize(source);
     if (!has_instance())
         throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
 }
 
-MatrixExpression& MatrixExpression::operator=(double x)
-{
+MatrixExpression& MatrixExpression::operator=(double x) {
     if (!has_instance())
         throw Exception(typeid(*this));
     substitute(x);
     return *this;
 }
 
-MatrixExpression& MatrixExpression::operator=(const Matrix& m)
-{
+MatrixExpression& MatrixExpression::operator=(const Matrix& m) {
     if (const MatrixExpression* e = dynamic_cast<const MatrixExpression*>(&m))
         return *this = *e;
     checkViewAssignable(m);
@@ -240,8 +192,7 @@ MatrixExpression& MatrixExpression::operator=(const Matrix& m)
     return *this;
 }
 
-MatrixExpression& MatrixExpression::operator=(const MatrixExpression& e)
-{
+MatrixExpression& MatrixExpression::operator=(const MatrixExpression& e) {
     checkViewAssignable(e);
     if (e.isView() && e.has_instance())
         substitute(e);
@@ -250,28 +201,22 @@ MatrixExpression& MatrixExpression::operator=(const MatrixExpression& e)
     return *this;
 }
 
-MatrixExpression& MatrixExpression::swap(Matrix& other)
-{
+MatrixExpression& MatrixExpression::swap(Matrix& other) {
     if (!has_instance() || !other.has_instance())
         throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
     exchangeValues(other);
     return *this;
 }
 
-MatrixExpression& MatrixExpression::slide(int, int)
-{
+MatrixExpression& MatrixExpression::slide(int, int) {
     throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
 }
 
-MatrixExpression& MatrixExpression::transpose()
-{
-    throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
-}
+MatrixExpression& MatrixExpression::transpose() { throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED); }
 
 // ---- Computation -------------------------------------------------------------------
 
-void MatrixExpression::evaluate(Matrix& d) const
-{
+void MatrixExpression::evaluate(Matrix& d) const {
     if (MatrixExpression* view = dynamic_cast<MatrixExpression*>(&d)) {
         evaluate(*view);
         return;
@@ -294,8 +239,7 @@ void MatrixExpression::evaluate(Matrix& d) const
     acc.finish();
 }
 
-void MatrixExpression::evaluate(MatrixExpression& d) const
-{
+void MatrixExpression::evaluate(MatrixExpression& d) const {
     d.checkSameSize(*this);
     const Matrix* storage = d.instance_ptr();
     if (!storage)
@@ -317,15 +261,13 @@ void MatrixExpression::evaluate(MatrixExpression& d) const
     acc.finish();
 }
 
-void MatrixExpression::track_and_calculate(Matrix& d, bool sign, bool) const
-{
+void MatrixExpression::track_and_calculate(Matrix& d, bool sign, bool) const {
     MatrixAccumulator acc(d, false);
     accumulateOperand(*this, acc, sign);
     acc.finish();
 }
 
-void MatrixExpression::accumulateOperand(const Matrix& operand, MatrixAccumulator& acc, bool sign)
-{
+void MatrixExpression::accumulateOperand(const Matrix& operand, MatrixAccumulator& acc, bool sign) {
     if (operand.has_instance()) {
         acc.add(operand, sign);
         return;
@@ -341,8 +283,7 @@ namespace {
 // An operand whose elements can be read: the operand itself when it has storage
 // behind it, otherwise a temporary holding its computed values.
 const Matrix& materialise(const Matrix& operand, std::unique_ptr<Matrix>& holder,
-                          void (*compute)(const Matrix&, MatrixAccumulator&, bool))
-{
+                          void (*compute)(const Matrix&, MatrixAccumulator&, bool)) {
     if (operand.has_instance())
         return operand;
     holder.reset(new Matrix());
@@ -353,15 +294,13 @@ const Matrix& materialise(const Matrix& operand, std::unique_ptr<Matrix>& holder
     return *holder;
 }
 
-} // namespace
+}  // namespace
 
-void MatrixExpression::accumulate(MatrixAccumulator& acc, bool sign) const
-{
+void MatrixExpression::accumulate(MatrixAccumulator& acc, bool sign) const {
     std::unique_ptr<Matrix> a_holder;
     std::unique_ptr<Matrix> b_holder;
     switch (op) {
-    case RANGE:
-        throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
+    case RANGE: throw Exception(typeid(*this), NO_MEMORY_ERROR, NOT_ALLOCATED);
     case MASK:
         // A mask over an expression stands for that expression.
         accumulateOperand(*lhs, acc, sign);
@@ -430,8 +369,7 @@ void MatrixExpression::accumulate(MatrixAccumulator& acc, bool sign) const
 
 // ---- Diagnostics -------------------------------------------------------------------
 
-void MatrixExpression::track(int depth) const
-{
+void MatrixExpression::track(int depth) const {
     std::cout << std::string(depth > 0 ? depth : 0, ' ') << "Matrix op" << kindSymbol(op) << ":"
               << static_cast<const void*>(this) << std::endl;
     if (lhs && lhs != this)
@@ -441,12 +379,11 @@ void MatrixExpression::track(int depth) const
 }
 
 bool MatrixExpression::track_self(const Matrix* m, int& product_count, int& other_count,
-                                  bool under_product) const
-{
+                                  bool under_product) const {
     const bool product = under_product || op == MULTIPLY || op == DIVIDE || op == MULTIPLY_SCALAR;
     if (lhs && lhs->track_self(m, product_count, other_count, product))
         return true;
     return rhs && rhs->track_self(m, product_count, other_count, product);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -83,8 +83,7 @@ public:
 
     // Writes "Matrix op<kind>:<address>" and then the operands, one level deeper.
     void track(int depth) const override;
-    bool track_self(const Matrix* m, int& product_count, int& other_count,
-                    bool under_product) const override;
+    bool track_self(const Matrix* m, int& product_count, int& other_count, bool under_product) const override;
     // Adds (sign true) or subtracts this expression's values to d's elements.
     void track_and_calculate(Matrix& d, bool sign, bool flag) const override;
 
@@ -122,6 +121,6 @@ MatrixExpression operator^(const Matrix& a, double x);
 // Marks a for element-wise treatment by * and ^; anywhere else it stands for a.
 MatrixExpression operator~(const Matrix& a);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -11,48 +11,42 @@
 
 namespace Fovix {
 
-Matrix& Matrix::add(double x, bool sign)
-{
+Matrix& Matrix::add(double x, bool sign) {
     MatrixAccumulator acc(*this, false);
     acc.add(x, sign);
     acc.finish();
     return *this;
 }
 
-Matrix& Matrix::add(const Matrix& a, bool sign)
-{
+Matrix& Matrix::add(const Matrix& a, bool sign) {
     MatrixAccumulator acc(*this, false);
     acc.add(a, sign);
     acc.finish();
     return *this;
 }
 
-Matrix& Matrix::mul(const Matrix& a, double x, bool sign)
-{
+Matrix& Matrix::mul(const Matrix& a, double x, bool sign) {
     MatrixAccumulator acc(*this, false);
     acc.mul(a, x, sign);
     acc.finish();
     return *this;
 }
 
-Matrix& Matrix::div(const Matrix& a, double x, bool sign)
-{
+Matrix& Matrix::div(const Matrix& a, double x, bool sign) {
     MatrixAccumulator acc(*this, false);
     acc.div(a, x, sign);
     acc.finish();
     return *this;
 }
 
-Matrix& Matrix::mul_mask(const Matrix& a, const Matrix& b, bool sign)
-{
+Matrix& Matrix::mul_mask(const Matrix& a, const Matrix& b, bool sign) {
     MatrixAccumulator acc(*this, false);
     acc.mulElements(a, b, sign);
     acc.finish();
     return *this;
 }
 
-Matrix& Matrix::pow_mask(const Matrix& a, double p, bool sign)
-{
+Matrix& Matrix::pow_mask(const Matrix& a, double p, bool sign) {
     MatrixAccumulator acc(*this, false);
     acc.powElements(a, p, sign);
     acc.finish();
@@ -63,9 +57,8 @@ namespace {
 
 // The elements of an operand of the product, copied aside when they lie in the
 // target's own storage (the product must not read what it writes).
-const double* productOperand(const Matrix& operand, const double* target_base,
-                             std::unique_ptr<Matrix>& copy, int& stride)
-{
+const double* productOperand(const Matrix& operand, const double* target_base, std::unique_ptr<Matrix>& copy,
+                             int& stride) {
     double* base = nullptr;
     double* first = nullptr;
     operand.get_element_ptr(base, first, stride);
@@ -76,10 +69,9 @@ const double* productOperand(const Matrix& operand, const double* target_base,
     return first;
 }
 
-} // namespace
+}  // namespace
 
-Matrix& Matrix::mul(const Matrix& a, const Matrix& b, bool sign)
-{
+Matrix& Matrix::mul(const Matrix& a, const Matrix& b, bool sign) {
     if (!a.check_size_mul(b) || rows != a.rows || cols != b.cols)
         throw Exception(typeid(*this), "EXPRESSION ERROR", "Matrix size did not matched");
     const elem_ptr target(*this);
@@ -90,13 +82,12 @@ Matrix& Matrix::mul(const Matrix& a, const Matrix& b, bool sign)
     const double* a_first = productOperand(a, target.base, a_copy, a_stride);
     const double* b_first = productOperand(b, target.base, b_copy, b_stride);
     // target += alpha * a * b, all three row-major with their row strides.
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, a.cols, sign ? 1.0 : -1.0,
-                a_first, a_stride, b_first, b_stride, 1.0, target.first, target.stride);
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, a.cols, sign ? 1.0 : -1.0, a_first,
+                a_stride, b_first, b_stride, 1.0, target.first, target.stride);
     return *this;
 }
 
-Matrix& Matrix::pow(const Matrix& a, double p, bool sign)
-{
+Matrix& Matrix::pow(const Matrix& a, double p, bool sign) {
     if (!(p >= 0) || !std::isfinite(p) || p != std::floor(p))
         throw Exception(typeid(*this), "EXPRESSION ERROR", "Matrix must powered by int.");
     if ((p == 0 && a.rows != a.cols) || !check_size_equal(a))
@@ -119,4 +110,4 @@ Matrix& Matrix::pow(const Matrix& a, double p, bool sign)
     return add(power, sign);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

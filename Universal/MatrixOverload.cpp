@@ -10,8 +10,7 @@ namespace MatrixOverload {
 
 namespace {
 
-Matrix applied(const Matrix& m, double (*f)(double))
-{
+Matrix applied(const Matrix& m, double (*f)(double)) {
     Matrix result(m);
     result.each(f);
     return result;
@@ -19,8 +18,7 @@ Matrix applied(const Matrix& m, double (*f)(double))
 
 // b(i, j) becomes a(i, j) wherever a(i, j) wins the comparison.
 template <class Wins>
-Matrix choose(const Matrix& a, Matrix b, Wins wins)
-{
+Matrix choose(const Matrix& a, Matrix b, Wins wins) {
     if (!a.check_size_equal(b))
         throw Exception(typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
     const Matrix computed = a.has_instance() ? Matrix() : Matrix(a);
@@ -36,49 +34,41 @@ Matrix choose(const Matrix& a, Matrix b, Wins wins)
     return b;
 }
 
-} // namespace
+}  // namespace
 
-Matrix sin(const Matrix& m)
-{
+Matrix sin(const Matrix& m) {
     return applied(m, [](double x) { return std::sin(x); });
 }
 
-Matrix cos(const Matrix& m)
-{
+Matrix cos(const Matrix& m) {
     return applied(m, [](double x) { return std::cos(x); });
 }
 
-Matrix tan(const Matrix& m)
-{
+Matrix tan(const Matrix& m) {
     return applied(m, [](double x) { return std::tan(x); });
 }
 
-Matrix exp(const Matrix& m)
-{
+Matrix exp(const Matrix& m) {
     return applied(m, [](double x) { return std::exp(x); });
 }
 
-Matrix sqrt(const Matrix& m)
-{
+Matrix sqrt(const Matrix& m) {
     return applied(m, [](double x) { return std::sqrt(x); });
 }
 
-Matrix pow(const Matrix& m, double p)
-{
+Matrix pow(const Matrix& m, double p) {
     Matrix result(m);
     result.each([](double x, double y) { return std::pow(x, y); }, p);
     return result;
 }
 
-Matrix max(const Matrix& a, Matrix b)
-{
+Matrix max(const Matrix& a, Matrix b) {
     return choose(a, std::move(b), [](double x, double y) { return x > y; });
 }
 
-Matrix min(const Matrix& a, Matrix b)
-{
+Matrix min(const Matrix& a, Matrix b) {
     return choose(a, std::move(b), [](double x, double y) { return x < y; });
 }
 
-} // namespace MatrixOverload
-} // namespace Fovix
+}  // namespace MatrixOverload
+}  // namespace Fovix

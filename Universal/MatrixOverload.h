@@ -25,8 +25,8 @@ Matrix max(const Matrix& a, Matrix b);
 // Element (i, j) is a(i, j) when a(i, j) < b(i, j), otherwise b(i, j).
 Matrix min(const Matrix& a, Matrix b);
 
-} // namespace MatrixOverload
+}  // namespace MatrixOverload
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -13,23 +13,20 @@ namespace Fovix {
 namespace {
 
 // x modulo n, taken into 0 ... n - 1 for either sign of x.
-int wrap(int x, int n)
-{
+int wrap(int x, int n) {
     const long long r = static_cast<long long>(x) % n;
     return static_cast<int>(r < 0 ? r + n : r);
 }
 
 // last - first + 1, saturated so that huge spans fail as too large, not overflow.
-int countFrom(int first, int last)
-{
+int countFrom(int first, int last) {
     const long long n = static_cast<long long>(last) - first + 1;
     return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
 }
 
-} // namespace
+}  // namespace
 
-Matrix& Matrix::slide(int dr, int dc)
-{
+Matrix& Matrix::slide(int dr, int dc) {
     const elem_ptr source(*this);
     const int shift_rows = wrap(dr, rows);
     const int shift_cols = wrap(dc, cols);
@@ -46,8 +43,7 @@ Matrix& Matrix::slide(int dr, int dc)
     return swap(result);
 }
 
-Matrix& Matrix::transpose()
-{
+Matrix& Matrix::transpose() {
     const elem_ptr source(*this);
     Matrix result;
     result.set_roughly(cols, rows);
@@ -68,8 +64,7 @@ Matrix& Matrix::transpose()
     return swap(result);
 }
 
-Matrix& Matrix::rot90(int n)
-{
+Matrix& Matrix::rot90(int n) {
     const int turns = wrap(n, 4);
     if (turns == 0)
         return *this;
@@ -86,13 +81,11 @@ Matrix& Matrix::rot90(int n)
         const double* from = source.row(i);
         for (int j = 0; j < C; ++j) {
             switch (turns) {
-            case 1: // result(C - j, i) = old(i, j), counted from 0
+            case 1:  // result(C - j, i) = old(i, j), counted from 0
                 out[static_cast<long>(C - 1 - j) * R + i] = from[j];
                 break;
-            case 2:
-                out[static_cast<long>(R - 1 - i) * C + (C - 1 - j)] = from[j];
-                break;
-            default: // 3
+            case 2: out[static_cast<long>(R - 1 - i) * C + (C - 1 - j)] = from[j]; break;
+            default:  // 3
                 out[static_cast<long>(j) * R + (R - 1 - i)] = from[j];
                 break;
             }
@@ -101,8 +94,7 @@ Matrix& Matrix::rot90(int n)
     return swap(result);
 }
 
-Matrix& Matrix::catRow(Matrix& m)
-{
+Matrix& Matrix::catRow(Matrix& m) {
     const long long total_rows = static_cast<long long>(rows) + m.rows;
     Matrix result(total_rows > INT_MAX ? INT_MAX : static_cast<int>(total_rows), cols);
     if (!allocated || !m.allocated || cols != m.cols)
@@ -118,8 +110,7 @@ Matrix& Matrix::catRow(Matrix& m)
     return swap(result);
 }
 
-Matrix& Matrix::each(double (*f)(double))
-{
+Matrix& Matrix::each(double (*f)(double)) {
     const elem_ptr area(*this);
     for (int i = 0; i < area.rows; ++i) {
         double* row = area.row(i);
@@ -129,8 +120,7 @@ Matrix& Matrix::each(double (*f)(double))
     return *this;
 }
 
-Matrix& Matrix::each(double (*f)(double, double), double y)
-{
+Matrix& Matrix::each(double (*f)(double, double), double y) {
     const elem_ptr area(*this);
     for (int i = 0; i < area.rows; ++i) {
         double* row = area.row(i);
@@ -140,8 +130,7 @@ Matrix& Matrix::each(double (*f)(double, double), double y)
     return *this;
 }
 
-Matrix Matrix::mesh(Range r, int n)
-{
+Matrix Matrix::mesh(Range r, int n) {
     const int first = r.int_floor();
     Matrix grid(countFrom(first, r.int_ceil()), n);
     for (int i = 0; i < grid.rows; ++i)
@@ -149,8 +138,7 @@ Matrix Matrix::mesh(Range r, int n)
     return grid;
 }
 
-Matrix Matrix::mesh(int n, Range r)
-{
+Matrix Matrix::mesh(int n, Range r) {
     const int first = r.int_floor();
     Matrix grid(n, countFrom(first, r.int_ceil()));
     for (int i = 0; i < grid.rows; ++i) {
@@ -161,8 +149,7 @@ Matrix Matrix::mesh(int n, Range r)
     return grid;
 }
 
-void Matrix::mesh(Range rows, Matrix& X, Range cols, Matrix& Y)
-{
+void Matrix::mesh(Range rows, Matrix& X, Range cols, Matrix& Y) {
     const int width = countFrom(cols.int_floor(), cols.int_ceil());
     const int height = countFrom(rows.int_floor(), rows.int_ceil());
     const Matrix x_grid = mesh(rows, width);
@@ -176,4 +163,4 @@ void Matrix::mesh(Range rows, Matrix& X, Range cols, Matrix& Y)
     Y = y_grid;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -44,7 +44,7 @@ int pixelOf(double coordinate) {
     return static_cast<int>(coordinate);
 }
 
-} // namespace
+}  // namespace
 
 Mouse::POSITIONVAL::operator int() const {
     APIMouseProperties::update();
@@ -117,4 +117,4 @@ void Mouse::drawPointer() {
     Rectangle(1, 9).centering(px, py).draw(Color::white);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -102,6 +102,6 @@ private:
     static bool show_local_pointer_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

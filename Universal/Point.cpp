@@ -4,10 +4,9 @@
 
 namespace Fovix {
 
-Point& Point::centering()
-{
+Point& Point::centering() {
     *this = Display::getCenter();
     return *this;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -12,19 +12,16 @@ public:
     Point() : x(0), y(0) {}
     Point(double x, double y) : x(x), y(y) {}
 
-    Point& set(double x, double y)
-    {
+    Point& set(double x, double y) {
         this->x = x;
         this->y = y;
         return *this;
     }
-    Point& setX(double x)
-    {
+    Point& setX(double x) {
         this->x = x;
         return *this;
     }
-    Point& setY(double y)
-    {
+    Point& setY(double y) {
         this->y = y;
         return *this;
     }
@@ -36,8 +33,7 @@ public:
     // Becomes (x, y), like set().
     Point& centering(double x, double y) { return set(x, y); }
 
-    Point& shift(double dx, double dy)
-    {
+    Point& shift(double dx, double dy) {
         x += dx;
         y += dy;
         return *this;
@@ -45,6 +41,6 @@ public:
     Point dup() const { return *this; }
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

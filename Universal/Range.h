@@ -99,6 +99,6 @@ Range_acc operator<=(Range::_MINMAX m, Range& r);
 Range_acc operator>(Range::_MINMAX m, Range& r);
 Range_acc operator>=(Range::_MINMAX m, Range& r);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

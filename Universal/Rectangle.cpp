@@ -10,33 +10,26 @@ namespace Fovix {
 
 namespace {
 
-void requirePositiveSize(double width, double height)
-{
+void requirePositiveSize(double width, double height) {
     if (!(width > 0) || !(height > 0))
         throw Exception(typeid(Rectangle), "SIZE ERROR", "Width and Height must be defined as positive value.");
 }
 
-} // namespace
+}  // namespace
 
-Rectangle::Rectangle()
-    : left(0), top(0), right(0), bottom(0)
-{
-}
+Rectangle::Rectangle() : left(0), top(0), right(0), bottom(0) {}
 
-Rectangle::Rectangle(double width, double height)
-{
+Rectangle::Rectangle(double width, double height) {
     requirePositiveSize(width, height);
     set(width, height);
 }
 
-Rectangle::Rectangle(double l, double t, double r, double b)
-{
+Rectangle::Rectangle(double l, double t, double r, double b) {
     requirePositiveSize(r - l, b - t);
     set(l, t, r, b);
 }
 
-Rectangle& Rectangle::set(double l, double t, double r, double b)
-{
+Rectangle& Rectangle::set(double l, double t, double r, double b) {
     if (l > r)
         std::swap(l, r);
     if (t > b)
@@ -48,8 +41,7 @@ Rectangle& Rectangle::set(double l, double t, double r, double b)
     return *this;
 }
 
-Rectangle& Rectangle::set(double width, double height)
-{
+Rectangle& Rectangle::set(double width, double height) {
     left = 0;
     top = 0;
     right = width - 1;
@@ -62,8 +54,7 @@ Rectangle& Rectangle::set(const Rectangle& r) { return set(r.left, r.top, r.righ
 
 Rectangle& Rectangle::shift(double dx, double dy) { return set(left + dx, top + dy, right + dx, bottom + dy); }
 
-Rectangle& Rectangle::centering(double x, double y)
-{
+Rectangle& Rectangle::centering(double x, double y) {
     const double w = std::fabs(right - left);
     const double h = std::fabs(bottom - top);
     left = x - w * 0.5;
@@ -76,15 +67,13 @@ Rectangle& Rectangle::centering(double x, double y)
 Rectangle& Rectangle::centering(const Point& p) { return centering(p.x, p.y); }
 Rectangle& Rectangle::centering(const Rectangle& r) { return centering(r.getCenter()); }
 
-Rectangle& Rectangle::resize(double width, double height)
-{
+Rectangle& Rectangle::resize(double width, double height) {
     const Point c = getCenter();
     set(width, height);
     return centering(c);
 }
 
-Rectangle& Rectangle::clip(const Rectangle& other)
-{
+Rectangle& Rectangle::clip(const Rectangle& other) {
     return set(std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
                std::min(bottom, other.bottom));
 }
@@ -93,8 +82,7 @@ Rectangle& Rectangle::crip(const Rectangle& other) { return clip(other); }
 Rectangle& Rectangle::clipped_by(const Rectangle& other) { return clip(other); }
 Rectangle& Rectangle::cripped(const Rectangle& other) { return clip(other); }
 
-Rectangle& Rectangle::setColor(const Color& c)
-{
+Rectangle& Rectangle::setColor(const Color& c) {
     color = c;
     return *this;
 }
@@ -105,16 +93,12 @@ double Rectangle::getHcenter() const { return (left + right) * 0.5; }
 double Rectangle::getVcenter() const { return (top + bottom) * 0.5; }
 Point Rectangle::getCenter() const { return Point(getHcenter(), getVcenter()); }
 
-bool Rectangle::include(double x, double y) const
-{
-    return left <= x && x <= right && top <= y && y <= bottom;
-}
+bool Rectangle::include(double x, double y) const { return left <= x && x <= right && top <= y && y <= bottom; }
 
 bool Rectangle::include(const Point& p) const { return include(p.x, p.y); }
 
-bool Rectangle::include(const Rectangle& r) const
-{
+bool Rectangle::include(const Rectangle& r) const {
     return r.left >= left && r.top >= top && r.right <= right && r.bottom <= bottom;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

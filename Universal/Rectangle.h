@@ -88,6 +88,6 @@ public:
     const Rectangle& display(const Color& c) const;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -12,8 +12,7 @@ Rectangle& Rectangle::centering(const Image& image) { return centering(image.get
 
 const Rectangle& Rectangle::draw() const { return draw(color); }
 
-const Rectangle& Rectangle::draw(const Color& c) const
-{
+const Rectangle& Rectangle::draw(const Color& c) const {
     Display::rect(*this, c);
     return *this;
 }
@@ -21,4 +20,4 @@ const Rectangle& Rectangle::draw(const Color& c) const
 const Rectangle& Rectangle::display() const { return draw(color); }
 const Rectangle& Rectangle::display(const Color& c) const { return draw(c); }
 
-} // namespace Fovix
+}  // namespace Fovix

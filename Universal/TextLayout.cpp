@@ -8,8 +8,7 @@
 namespace Fovix {
 namespace TextLayout {
 
-std::u32string decodeUtf8(const std::string& text, const std::type_info& raiser)
-{
+std::u32string decodeUtf8(const std::string& text, const std::type_info& raiser) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::u32string codes;
@@ -58,8 +57,7 @@ struct Extent {
     long long inkWidth() const { return hasInk ? inkRight - inkLeft + 1 : 0; }
 };
 
-Extent measure(const std::vector<GlyphBox>& boxes, std::size_t from, std::size_t to)
-{
+Extent measure(const std::vector<GlyphBox>& boxes, std::size_t from, std::size_t to) {
     Extent e;
     for (std::size_t i = from; i < to; ++i) {
         const GlyphBox& g = boxes[i];
@@ -83,8 +81,7 @@ struct Line {
 // Breaks the paragraph text[from, to) into lines whose ink is at most wrap
 // pixels wide.
 void wrapParagraph(const std::u32string& text, const std::vector<GlyphBox>& boxes, std::size_t from,
-                   std::size_t to, double wrap, std::vector<Line>& lines)
-{
+                   std::size_t to, double wrap, std::vector<Line>& lines) {
     if (!(wrap > 0)) {
         lines.push_back({from, to});
         return;
@@ -121,11 +118,10 @@ void wrapParagraph(const std::u32string& text, const std::vector<GlyphBox>& boxe
 
 long long nearest(double v) { return static_cast<long long>(std::floor(std::clamp(v, -1e12, 1e12) + 0.5)); }
 
-} // namespace
+}  // namespace
 
 Result layOut(const std::u32string& text, const std::vector<GlyphBox>& boxes, int lineHeight, double x, double y,
-              int align, double wrapWidth)
-{
+              int align, double wrapWidth) {
     std::vector<Line> lines;
     std::size_t from = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -145,7 +141,7 @@ Result layOut(const std::u32string& text, const std::vector<GlyphBox>& boxes, in
         const Extent e = measure(boxes, line.from, line.to);
         const long long left = e.hasInk ? e.inkLeft : 0;
         const long long width = e.hasInk ? e.inkWidth() : e.pen;
-        const long long target = horizontal == CENTER ? nearest(x - (width - 1) / 2.0)
+        const long long target = horizontal == CENTER  ? nearest(x - (width - 1) / 2.0)
                                  : horizontal == RIGHT ? nearest(x) - width + 1
                                                        : nearest(x);
         long long pen = target - left;
@@ -185,5 +181,5 @@ Result layOut(const std::u32string& text, const std::vector<GlyphBox>& boxes, in
     return result;
 }
 
-} // namespace TextLayout
-} // namespace Fovix
+}  // namespace TextLayout
+}  // namespace Fovix

@@ -15,7 +15,7 @@ namespace {
     throw Exception(typeid(TrialList), "ARGUMENT ERROR", message);
 }
 
-} // namespace
+}  // namespace
 
 TrialList::TrialList(const std::vector<Factor>& factors, int repetitions) {
     size_t count = 1;
@@ -101,13 +101,11 @@ DataRow TrialList::current() const {
     return row;
 }
 
-int TrialList::condition() const {
-    return static_cast<int>(currentCondition());
-}
+int TrialList::condition() const { return static_cast<int>(currentCondition()); }
 
 void TrialList::next() {
     if (!finished())
         ++position_;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

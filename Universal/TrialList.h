@@ -95,6 +95,6 @@ private:
     unsigned long seed_ = 0;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

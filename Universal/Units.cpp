@@ -14,4 +14,4 @@ Angle operator|(double d, ANGLE_DEGREE& tag) { return Angle(d, tag); }
 Angle operator|(double r, ANGLE_RADIAN& tag) { return Angle(r, tag); }
 Length operator|(double v, LENGTH_PIXEL&) { return Length(v); }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -22,6 +22,6 @@ extern ANGLE_RADIAN radian;
 extern LENGTH_PIXEL pixel;
 extern ANGLE_ARCDEG arcdeg;
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -230,6 +230,6 @@ private:
     static bool does_draw_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

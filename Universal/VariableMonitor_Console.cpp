@@ -17,8 +17,8 @@ bool VariableMonitor_Console::does_draw_ = false;
 
 // ---- registration ---------------------------------------------------------------------
 
-void VariableMonitor_Console::append(int& variable, const std::string& label, const Range& range,
-                                     double majorStep, double minorStep) {
+void VariableMonitor_Console::append(int& variable, const std::string& label, const Range& range, double majorStep,
+                                     double minorStep) {
     appendValue<VariableMonitor_Int>(variable, label, range, majorStep, minorStep);
 }
 
@@ -146,9 +146,11 @@ void VariableMonitor_Console::keepActiveInList() {
 void VariableMonitor_Console::handleKeys() {
     const int n = count();
     if (Input::get(Keyboard::right, Keyboard::pushed))
-        variable_list_[static_cast<std::size_t>(active_)]->increment(Input::get(Keyboard::shift, Keyboard::pressed));
+        variable_list_[static_cast<std::size_t>(active_)]->increment(
+            Input::get(Keyboard::shift, Keyboard::pressed));
     if (Input::get(Keyboard::left, Keyboard::pushed))
-        variable_list_[static_cast<std::size_t>(active_)]->decrement(Input::get(Keyboard::shift, Keyboard::pressed));
+        variable_list_[static_cast<std::size_t>(active_)]->decrement(
+            Input::get(Keyboard::shift, Keyboard::pressed));
     if (Input::get(Keyboard::up, Keyboard::pushed)) {
         if (--active_ < 0)
             active_ = n - 1;
@@ -174,4 +176,4 @@ void VariableMonitor_Console::drawPanel() {
     }
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -21,9 +21,9 @@ namespace {
 
 // Line layout, relative to the line's top-left corner.
 const double textLeft = 6;
-const double labelBaseline = 16;   // bottom of the label's glyph cells
+const double labelBaseline = 16;  // bottom of the label's glyph cells
 const double valueRightEdge = 194;
-const double valueBaseline = 41;   // bottom row of the value's digits
+const double valueBaseline = 41;  // bottom row of the value's digits
 const int lcdPitch = 12;
 
 bool lowerAbsent(const Range& r) { return r.lower.kind == Range::MIN; }
@@ -69,7 +69,7 @@ bool lcdShows(const char* text) {
 
 int minimumFontWidth(unsigned char c) { return font_minimum_proportion[c & 0x7f] + 1; }
 
-} // namespace
+}  // namespace
 
 // ---- VariableMonitor_Holder -------------------------------------------------------
 
@@ -192,4 +192,4 @@ void VariableMonitor_Bool::formatValue(char* text, int size) const {
     std::snprintf(text, static_cast<std::size_t>(size), "%s", *variable_ ? "true" : "false");
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -30,8 +30,8 @@ public:
     }
     void start() { begin = std::chrono::steady_clock::now(); }
     void stop() {
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
-                            .count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
     }
 
 private:
@@ -53,8 +53,7 @@ public:
             const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto median = run.counters.find("median_ms");
             keepBest(milliseconds, name,
-                     median != run.counters.end() ? double(median->second)
-                                                  : run.GetAdjustedRealTime() * toMs);
+                     median != run.counters.end() ? double(median->second) : run.GetAdjustedRealTime() * toMs);
             keepBest(cpuMilliseconds, name, run.GetAdjustedCPUTime() * toMs);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -90,6 +89,6 @@ private:
     }
 };
 
-} // namespace ImageBench
+}  // namespace ImageBench
 
 #endif

@@ -3,8 +3,8 @@
 // cannot return to no calibration, so the benchmarks run in registration
 // order: uncalibrated, software gamma value, software table. Last, the heap in
 // use after 10,000 table calibrations against after one.
-#include "Color.h"
 #include "../tests/support/TableCalibrationLoop.h"
+#include "Color.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +22,7 @@ struct PlainColor {
 
 double levelOf(int i) { return (i & 1023) / 1023.0; }
 
-void BM_Baseline_InlineClamp(benchmark::State& state)
-{
+void BM_Baseline_InlineClamp(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const double v = levelOf(i++);
@@ -32,8 +31,7 @@ void BM_Baseline_InlineClamp(benchmark::State& state)
     }
 }
 
-void BM_Color_Uncalibrated(benchmark::State& state)
-{
+void BM_Color_Uncalibrated(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         Color c(levelOf(i++));
@@ -41,8 +39,7 @@ void BM_Color_Uncalibrated(benchmark::State& state)
     }
 }
 
-void BM_Color_SoftwareGammaValue(benchmark::State& state)
-{
+void BM_Color_SoftwareGammaValue(benchmark::State& state) {
     Color::forceSoftwareCalibration(true);
     Color::setGammaValue(2.2, 2.2, 2.2);
     int i = 0;
@@ -52,8 +49,7 @@ void BM_Color_SoftwareGammaValue(benchmark::State& state)
     }
 }
 
-void BM_Color_SoftwareGammaValue_Read(benchmark::State& state)
-{
+void BM_Color_SoftwareGammaValue_Read(benchmark::State& state) {
     int i = 0;
     std::vector<Color> colours;
     for (int k = 0; k < 1024; ++k)
@@ -62,8 +58,7 @@ void BM_Color_SoftwareGammaValue_Read(benchmark::State& state)
         benchmark::DoNotOptimize(colours[i++ & 1023].getR());
 }
 
-void BM_Color_SoftwareGammaTable(benchmark::State& state)
-{
+void BM_Color_SoftwareGammaTable(benchmark::State& state) {
     std::vector<double> samples(17);
     for (int k = 0; k < 17; ++k)
         samples[k] = (k / 16.0) * (k / 16.0);
@@ -75,8 +70,7 @@ void BM_Color_SoftwareGammaTable(benchmark::State& state)
     }
 }
 
-void BM_Color_SoftwareGammaTable_Read(benchmark::State& state)
-{
+void BM_Color_SoftwareGammaTable_Read(benchmark::State& state) {
     int i = 0;
     std::vector<Color> colours;
     for (int k = 0; k < 1024; ++k)
@@ -86,8 +80,7 @@ void BM_Color_SoftwareGammaTable_Read(benchmark::State& state)
 }
 
 // The heap must hold the tables in force only, however many calibrations.
-void reportTableCalibrationHeap()
-{
+void reportTableCalibrationHeap() {
     FovixTest::calibrateWithMeasuredTable(0);
     const double one = FovixTest::heapInUse() / 1024.0;
     for (int step = 1; step <= 10000; ++step)
@@ -96,7 +89,7 @@ void reportTableCalibrationHeap()
     std::printf("heap in use after 10000 table calibrations %.1f kB, after one %.1f kB\n", many, one);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Baseline_InlineClamp);
 BENCHMARK(BM_Color_Uncalibrated);
@@ -105,8 +98,7 @@ BENCHMARK(BM_Color_SoftwareGammaValue_Read);
 BENCHMARK(BM_Color_SoftwareGammaTable);
 BENCHMARK(BM_Color_SoftwareGammaTable_Read);
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

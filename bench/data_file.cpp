@@ -25,9 +25,7 @@ namespace {
 constexpr int rows = 10000;
 constexpr int block = 1000;
 
-double microseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
+double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Writes lines [first, first + block) with one write per line, synced or not.
 Clock::duration bareRows(int fd, const std::vector<std::string>& lines, int first, bool sync) {
@@ -42,7 +40,7 @@ Clock::duration bareRows(int fd, const std::vector<std::string>& lines, int firs
     return Clock::now() - start;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     std::string pattern = (fs::temp_directory_path() / "fovix-bench-data.XXXXXX").string();
@@ -56,8 +54,11 @@ int main() {
     std::vector<Fovix::DataRow> values;
     std::vector<std::string> lines;
     for (int i = 0; i < rows; ++i) {
-        values.push_back({{"trial", i + 1}, {"orientation", i % 2 ? 45 : -45}, {"contrast", 0.05 * (1 + i % 5)},
-                          {"rt", 350 + (i * 7919 % 1000) / 3.0}, {"response", i % 3 ? "left" : "right"}});
+        values.push_back({{"trial", i + 1},
+                          {"orientation", i % 2 ? 45 : -45},
+                          {"contrast", 0.05 * (1 + i % 5)},
+                          {"rt", 350 + (i * 7919 % 1000) / 3.0},
+                          {"response", i % 3 ? "left" : "right"}});
         std::string line;
         for (const auto& entry : values.back())
             line += (line.empty() ? "" : "\t") + entry.second.text();

@@ -34,21 +34,18 @@ struct FrameTime {
     double processor;  // milliseconds of processor time, median
 };
 
-double processorMilliseconds()
-{
+double processorMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
 }
 
-FrameTime medianFrameTime(Canvas& canvas, const std::function<void()>& draw)
-{
+FrameTime medianFrameTime(Canvas& canvas, const std::function<void()>& draw) {
     std::vector<double> wall, processor;
     for (int frame = 0; frame < kFrames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
@@ -57,21 +54,20 @@ FrameTime medianFrameTime(Canvas& canvas, const std::function<void()>& draw)
         draw();
         glFinish();
         processor.push_back(processorMilliseconds() - processorStart);
-        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         canvas.flip(1);
     }
     return {median(wall), median(processor)};
 }
 
-Color randomColor(std::mt19937& rng)
-{
+Color randomColor(std::mt19937& rng) {
     std::uniform_real_distribution<double> level(0, 1);
     const double r = level(rng), g = level(rng), b = level(rng);
     return Color(r, g, b, 1);
 }
 
-void run()
-{
+void run() {
     Canvas canvas(Canvas::FULLSCREEN);
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<int> across(0, canvas.getWidth() - 21);
@@ -101,9 +97,8 @@ void run()
             line += printable[pick(rng)];
 
     const FrameTime empty = medianFrameTime(canvas, [] {});
-    const FrameTime rects = medianFrameTime(canvas, [&] {
-        canvas.rect(static_cast<int>(squares.size()), squares.data(), squareColors.data());
-    });
+    const FrameTime rects = medianFrameTime(
+        canvas, [&] { canvas.rect(static_cast<int>(squares.size()), squares.data(), squareColors.data()); });
     const FrameTime ovalFrame = medianFrameTime(canvas, [&] {
         for (std::size_t i = 0; i < ovals.size(); ++i)
             canvas.oval(ovals[i], ovalColors[i]);
@@ -152,10 +147,9 @@ void run()
     report("50 lines of 40 characters, Font 48 px", text48);
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
     try {
         run();
     } catch (const Exception& e) {

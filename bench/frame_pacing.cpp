@@ -61,9 +61,9 @@ Options parse(int argc, char** argv) {
 }
 
 struct Run {
-    std::vector<double> intervals;  // ms between swap ends
-    long skipped = 0;               // vblanks skipped by the server's counter
-    int counted = -1;               // dropped refreshes the canvas counted (-1: none)
+    std::vector<double> intervals;     // ms between swap ends
+    long skipped = 0;                  // vblanks skipped by the server's counter
+    int counted = -1;                  // dropped refreshes the canvas counted (-1: none)
     std::vector<double> onsetErrors;   // us, |onset - the server's UST of its vblank|
     std::vector<double> returnErrors;  // us, |flip return - the same UST|
 };
@@ -85,10 +85,11 @@ std::vector<double> timingErrors(const Run& run, double period) {
 void report(const char* name, const Run& run, double period) {
     const std::vector<double> errors = timingErrors(run, period);
     const auto stalls = std::count_if(errors.begin(), errors.end(), [](double e) { return e > 5.0; });
-    std::printf("%-9s intervals ms: min %.3f median %.3f p99 %.3f max %.3f | |interval-period| median %.3f p99 %.3f"
-                " | vblanks skipped %ld",
-                name, percentile(run.intervals, 0), percentile(run.intervals, 0.5), percentile(run.intervals, 0.99),
-                percentile(run.intervals, 1), percentile(errors, 0.5), percentile(errors, 0.99), run.skipped);
+    std::printf(
+        "%-9s intervals ms: min %.3f median %.3f p99 %.3f max %.3f | |interval-period| median %.3f p99 %.3f"
+        " | vblanks skipped %ld",
+        name, percentile(run.intervals, 0), percentile(run.intervals, 0.5), percentile(run.intervals, 0.99),
+        percentile(run.intervals, 1), percentile(errors, 0.5), percentile(errors, 0.99), run.skipped);
     if (run.counted >= 0)
         std::printf(" | drops counted %d", run.counted);
     std::printf(" | stalls >5 ms %ld\n", static_cast<long>(stalls));
@@ -193,7 +194,7 @@ Run measureBaseline(int frames, FovixTest::DisplayProbe& probe) {
     return run;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
@@ -214,8 +215,8 @@ int main(int argc, char** argv) {
             else
                 canvas.set(Canvas::FULLSCREEN);
             period = 1000.0 / canvas.getRefreshRate();
-            std::printf("canvas    %dx%d at %.4f Hz, %d frames of flip(1), thread priority %s\n", canvas.getWidth(),
-                        canvas.getHeight(), canvas.getRefreshRate(), options.frames,
+            std::printf("canvas    %dx%d at %.4f Hz, %d frames of flip(1), thread priority %s\n",
+                        canvas.getWidth(), canvas.getHeight(), canvas.getRefreshRate(), options.frames,
                         options.highPriority ? "HIGH" : "NORMAL");
             canvasRun = measureCanvas(canvas, options.frames, probe, 0);
             stallRun = measureCanvas(canvas, options.frames, probe, 40);
@@ -228,11 +229,12 @@ int main(int argc, char** argv) {
         std::printf("ratio     p99 |interval-period| canvas/baseline %.2f\n",
                     baselineP99 > 0 ? canvasP99 / baselineP99 : 0.0);
         if (!canvasRun.onsetErrors.empty())
-            std::printf("onsets    vs server UST us: median %.1f p99 %.1f | flip returns vs server UST us: median %.1f "
-                        "p99 %.1f | frames %zu\n",
-                        percentile(canvasRun.onsetErrors, 0.5), percentile(canvasRun.onsetErrors, 0.99),
-                        percentile(canvasRun.returnErrors, 0.5), percentile(canvasRun.returnErrors, 0.99),
-                        canvasRun.onsetErrors.size());
+            std::printf(
+                "onsets    vs server UST us: median %.1f p99 %.1f | flip returns vs server UST us: median %.1f "
+                "p99 %.1f | frames %zu\n",
+                percentile(canvasRun.onsetErrors, 0.5), percentile(canvasRun.onsetErrors, 0.99),
+                percentile(canvasRun.returnErrors, 0.5), percentile(canvasRun.returnErrors, 0.99),
+                canvasRun.onsetErrors.size());
         std::printf("stalls    40 ms before every 50th of %d flips: drops counted %d | vblanks skipped %ld\n",
                     options.frames, stallRun.counted, stallRun.skipped);
     } catch (const Fovix::Exception& e) {

@@ -23,9 +23,7 @@ namespace {
 const int W = 1920, H = 1080;
 std::string folder;
 
-std::string path(const char* name) {
-    return folder + "/" + name;
-}
+std::string path(const char* name) { return folder + "/" + name; }
 
 // A photograph-like picture: smooth gradients with a little noise.
 Image picture() {
@@ -35,8 +33,9 @@ Image picture() {
         for (int x = 0; x < W; ++x) {
             seed = seed * 1103515245u + 12345u;
             const double noise = ((seed >> 16) & 15) / 255.0;
-            img.pix(x, y, Color(x / double(W) * 0.9 + noise, y / double(H) * 0.9 + noise,
-                                (x + y) / double(W + H) * 0.9 + noise, 1));
+            img.pix(x, y,
+                    Color(x / double(W) * 0.9 + noise, y / double(H) * 0.9 + noise,
+                          (x + y) / double(W + H) * 0.9 + noise, 1));
         }
     return img;
 }
@@ -69,8 +68,8 @@ void bareWrite(const std::string& file, const unsigned char* pixels, int stride)
     if (setjmp(png_jmpbuf(png)))
         std::abort();
     png_init_io(png, f);
-    png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<png_bytep> rows(H);
     for (int i = 0; i < H; ++i)
@@ -99,8 +98,7 @@ void BM_Image_Load(benchmark::State& state) {
 void BM_Bare_Write(benchmark::State& state) {
     const Image img(path("source.png"));
     for (auto _ : state)
-        bareWrite(path("bare.png"), static_cast<const unsigned char*>(img.getBitmapPtr()),
-                  img.getLineBytes());
+        bareWrite(path("bare.png"), static_cast<const unsigned char*>(img.getBitmapPtr()), img.getLineBytes());
 }
 
 void BM_Image_Save(benchmark::State& state) {
@@ -109,7 +107,7 @@ void BM_Image_Save(benchmark::State& state) {
         img.save(path("saved.png"));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Bare_Read)->Unit(benchmark::kMillisecond)->Repetitions(3)->MinTime(2.0);
 BENCHMARK(BM_Image_Load)->Unit(benchmark::kMillisecond)->Repetitions(3)->MinTime(2.0);

@@ -45,8 +45,8 @@ class PageFaults {
 public:
     explicit PageFaults(benchmark::State& state) : state(state), start(count()) {}
     ~PageFaults() {
-        state.counters["faults"] =
-            benchmark::Counter(static_cast<double>(count() - start), benchmark::Counter::kAvgIterations);
+        state.counters["faults"] = benchmark::Counter(static_cast<double>(count() - start),
+                                                      benchmark::Counter::kAvgIterations);
     }
 
 private:
@@ -218,7 +218,7 @@ void BM_Canvas_To(benchmark::State& state) {
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Bare_TexImage)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Image_Quicken)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();

@@ -27,11 +27,11 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
@@ -44,9 +44,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-double microseconds(SteadyClock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
-}
+double microseconds(SteadyClock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 struct Summary {
     double median;
@@ -87,7 +85,9 @@ private:
 };
 
 // A pause of 1 to 3 ms between presses, so that presses never queue up.
-void pauseBetweenPresses(int i) { std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 7919) % 2000)); }
+void pauseBetweenPresses(int i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 7919) % 2000));
+}
 
 // Queries back to back, or spaced by a busy wait (as a program that does other
 // work between queries), or by a sleep that leaves the core to others.
@@ -228,7 +228,7 @@ int option(int& argc, char** argv, const char* name, int fallback) {
     return fallback;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const int presses = option(argc, argv, "--presses", 1000);
@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     Input::stopListener();  // the baseline runs without the listener's competition
     const Summary polling = keymapPollingLatency(injector, presses);
     Input::startListener();
-    std::printf("press to Input::get(pushed), %d presses: median %.1f us, p99 %.1f us, max %.1f us\n",
-                presses, listener.median, listener.p99, listener.max);
+    std::printf("press to Input::get(pushed), %d presses: median %.1f us, p99 %.1f us, max %.1f us\n", presses,
+                listener.median, listener.p99, listener.max);
     std::printf("  queries 50 us apart, busy wait between:  median %.1f us, p99 %.1f us, max %.1f us\n",
                 spaced.median, spaced.p99, spaced.max);
     std::printf("  queries 50 us apart, sleeping between:   median %.1f us, p99 %.1f us, max %.1f us\n",
@@ -260,10 +260,12 @@ int main(int argc, char** argv) {
                 listener.p99 / polling.p99);
 
     const FlipReaction flipping = reactionWhileFlipping(flipPresses);
-    std::printf("stamp error while flipping, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                flipping.presses, flipping.stampError.median, flipping.stampError.p99, flipping.stampError.max);
-    std::printf("flag-polling reaction, the same presses, once per flip(1):  median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                flipping.flagReaction.median, flipping.flagReaction.p99, flipping.flagReaction.max);
+    std::printf(
+        "stamp error while flipping, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+        flipping.presses, flipping.stampError.median, flipping.stampError.p99, flipping.stampError.max);
+    std::printf(
+        "flag-polling reaction, the same presses, once per flip(1):  median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+        flipping.flagReaction.median, flipping.flagReaction.p99, flipping.flagReaction.max);
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = SteadyClock::now();

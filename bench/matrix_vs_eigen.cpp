@@ -21,13 +21,9 @@ namespace {
 
 using EigenMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-double valueAt(int i, int j, double seed)
-{
-    return std::sin(seed + 0.37 * i + 0.11 * j);
-}
+double valueAt(int i, int j, double seed) { return std::sin(seed + 0.37 * i + 0.11 * j); }
 
-Fovix::Matrix fovixMatrix(int rows, int cols, double seed)
-{
+Fovix::Matrix fovixMatrix(int rows, int cols, double seed) {
     Fovix::Matrix m(rows, cols);
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j)
@@ -35,8 +31,7 @@ Fovix::Matrix fovixMatrix(int rows, int cols, double seed)
     return m;
 }
 
-EigenMatrix eigenMatrix(int rows, int cols, double seed)
-{
+EigenMatrix eigenMatrix(int rows, int cols, double seed) {
     EigenMatrix m(rows, cols);
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j)
@@ -50,8 +45,7 @@ constexpr int VIEW_BASE = 1000;
 constexpr int VIEW_SIZE = 500;
 constexpr int VIEW_OFFSET = 250;
 
-void fovixSum(benchmark::State& state)
-{
+void fovixSum(benchmark::State& state) {
     const Fovix::Matrix a = fovixMatrix(SUM_SIZE, SUM_SIZE, 1);
     const Fovix::Matrix b = fovixMatrix(SUM_SIZE, SUM_SIZE, 2);
     const Fovix::Matrix c = fovixMatrix(SUM_SIZE, SUM_SIZE, 3);
@@ -63,8 +57,7 @@ void fovixSum(benchmark::State& state)
     }
 }
 
-void eigenSum(benchmark::State& state)
-{
+void eigenSum(benchmark::State& state) {
     const EigenMatrix a = eigenMatrix(SUM_SIZE, SUM_SIZE, 1);
     const EigenMatrix b = eigenMatrix(SUM_SIZE, SUM_SIZE, 2);
     const EigenMatrix c = eigenMatrix(SUM_SIZE, SUM_SIZE, 3);
@@ -76,8 +69,7 @@ void eigenSum(benchmark::State& state)
     }
 }
 
-void fovixProduct(benchmark::State& state)
-{
+void fovixProduct(benchmark::State& state) {
     const Fovix::Matrix a = fovixMatrix(PRODUCT_SIZE, PRODUCT_SIZE, 4);
     const Fovix::Matrix b = fovixMatrix(PRODUCT_SIZE, PRODUCT_SIZE, 5);
     Fovix::Matrix d(PRODUCT_SIZE, PRODUCT_SIZE);
@@ -88,8 +80,7 @@ void fovixProduct(benchmark::State& state)
     }
 }
 
-void eigenProduct(benchmark::State& state)
-{
+void eigenProduct(benchmark::State& state) {
     const EigenMatrix a = eigenMatrix(PRODUCT_SIZE, PRODUCT_SIZE, 4);
     const EigenMatrix b = eigenMatrix(PRODUCT_SIZE, PRODUCT_SIZE, 5);
     EigenMatrix d(PRODUCT_SIZE, PRODUCT_SIZE);
@@ -100,8 +91,7 @@ void eigenProduct(benchmark::State& state)
     }
 }
 
-void fovixView(benchmark::State& state)
-{
+void fovixView(benchmark::State& state) {
     Fovix::Matrix m = fovixMatrix(VIEW_BASE, VIEW_BASE, 6);
     const Fovix::Matrix s = fovixMatrix(VIEW_SIZE, VIEW_SIZE, 7);
     Fovix::Range rows;
@@ -114,8 +104,7 @@ void fovixView(benchmark::State& state)
     }
 }
 
-void eigenView(benchmark::State& state)
-{
+void eigenView(benchmark::State& state) {
     EigenMatrix m = eigenMatrix(VIEW_BASE, VIEW_BASE, 6);
     const EigenMatrix s = eigenMatrix(VIEW_SIZE, VIEW_SIZE, 7);
     for (auto _ : state) {
@@ -135,8 +124,7 @@ BENCHMARK(eigenView)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggre
 // Prints the usual table and remembers each benchmark's median time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -149,10 +137,9 @@ public:
     std::map<std::string, double> cpu_medians;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);

@@ -17,4 +17,4 @@ void APIFileProperties::createFoldersTo(const std::string& path) {
         createPrivateDirectory(path.substr(0, at));
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -63,6 +63,6 @@ public:
     static void createFoldersTo(const std::string& path);
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -33,6 +33,6 @@ public:
     static bool find(const std::string& name, Location& found);
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -14,9 +14,7 @@ const GLenum APIImageProperties::PixPrecGL_[2] = {GL_UNSIGNED_BYTE, GL_FLOAT};
 
 APIImageProperties* APIImageProperties::textured_ = nullptr;
 
-APIImageProperties::~APIImageProperties() {
-    deleteTexture();
-}
+APIImageProperties::~APIImageProperties() { deleteTexture(); }
 
 void APIImageProperties::contextDestroyed(const void* context) {
     for (APIImageProperties* p = textured_; p;) {
@@ -52,15 +50,12 @@ int APIImageProperties::powerOfTwoAtLeast(int n) {
     return side;
 }
 
-bool APIImageProperties::ownContextIsCurrent() const {
-    return haveTexture && context == currentGLContext();
-}
+bool APIImageProperties::ownContextIsCurrent() const { return haveTexture && context == currentGLContext(); }
 
 void APIImageProperties::upload(const Image& image) {
     void* current = currentGLContext();
     if (!current)
-        throw Exception(typeid(*this), "API ERROR",
-                        "An image can be quickened only while a canvas is set up.");
+        throw Exception(typeid(*this), "API ERROR", "An image can be quickened only while a canvas is set up.");
     glPushAttrib(GL_TEXTURE_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     // The image's rows are padded to 4 bytes; nothing else is skipped.
@@ -109,8 +104,7 @@ void APIImageProperties::define(const Image& image) {
     const GLenum format = PixCompGL_[image.getPixelComponents()];
     const GLenum type = PixPrecGL_[image.getPrecision()];
     if (anySize) {
-        glTexImage2D(GL_TEXTURE_2D, 0, channels, imageWidth, imageHeight, 0, format, type,
-                     image.getBitmapPtr());
+        glTexImage2D(GL_TEXTURE_2D, 0, channels, imageWidth, imageHeight, 0, format, type, image.getBitmapPtr());
         return;
     }
     // A larger texture is made cleared (transparent black), then the image goes into its top rows.
@@ -137,8 +131,7 @@ void APIImageProperties::deleteTexture() {
     forgetTexture();
 }
 
-void APIImageProperties::texturedQuad(const Image& image, double left, double top, double w,
-                                      double h) const {
+void APIImageProperties::texturedQuad(const Image& image, double left, double top, double w, double h) const {
     const double right = static_cast<double>(image.getWidth()) / texWidth;
     const double bottom = static_cast<double>(texHeight - image.getHeight()) / texHeight;
     glColor4f(1, 1, 1, 1);
@@ -157,8 +150,7 @@ void APIImageProperties::texturedQuad(const Image& image, double left, double to
     glDisable(GL_TEXTURE_2D);
 }
 
-void APIImageProperties::drawTexture(const Image& image, double left, double top, double w,
-                                     double h) const {
+void APIImageProperties::drawTexture(const Image& image, double left, double top, double w, double h) const {
     if (!ownContextIsCurrent())
         throw Exception(typeid(*this), "API ERROR",
                         "The image was quickened for another canvas; quicken it again.");
@@ -172,9 +164,8 @@ void APIImageProperties::warmUp(const Image& image) const {
         return;
     const Rectangle& target = image.getTargetArea();
     glDrawBuffer(auxBuffers >= 2 ? GL_AUX1 : GL_AUX0);
-    texturedQuad(image, target.left, target.top, target.right + 1 - target.left,
-                 target.bottom + 1 - target.top);
+    texturedQuad(image, target.left, target.top, target.right + 1 - target.left, target.bottom + 1 - target.top);
     glDrawBuffer(GL_BACK);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -88,12 +88,12 @@ private:
     std::uint32_t texIndex = 0;
     std::int32_t texWidth = 0;
     std::int32_t texHeight = 0;
-    std::int32_t imageWidth = 0;   // the image size the texture was made for
+    std::int32_t imageWidth = 0;  // the image size the texture was made for
     std::int32_t imageHeight = 0;
     bool haveTexture = false;
-    void* context = nullptr;   // the context the texture lives in
+    void* context = nullptr;  // the context the texture lives in
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -23,4 +23,4 @@ void APICanvasProperties::setGammaTable(const std::vector<double>& r, const std:
     gammaState = GAMMA_TABLE;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

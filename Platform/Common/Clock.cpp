@@ -14,4 +14,4 @@ Clock& Clock::update() {
     return *this;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -8,6 +8,6 @@ namespace Fovix {
 // (Linux/Clock.cpp, Win32/Clock.cpp). Allocates nothing.
 unsigned long long clockTicksNow();
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -16,8 +16,8 @@ std::vector<unsigned short> rampOf(int size, Level level) {
     std::vector<unsigned short> ramp(static_cast<size_t>(std::max(size, 0)));
     for (int i = 0; i < size; ++i) {
         const double input = size > 1 ? static_cast<double>(i) / (size - 1) : 0.0;
-        ramp[static_cast<size_t>(i)] =
-            static_cast<unsigned short>(std::lround(std::clamp(level(input), 0.0, 1.0) * 65535.0));
+        ramp[static_cast<size_t>(i)] = static_cast<unsigned short>(
+            std::lround(std::clamp(level(input), 0.0, 1.0) * 65535.0));
     }
     return ramp;
 }
@@ -26,7 +26,7 @@ std::vector<unsigned short> rampOf(int size, Level level) {
     throw Exception(typeid(APICanvasProperties), "Gamma Table Error", message);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<unsigned short> gammaRampForValue(double gamma, int size) {
     return rampOf(size, [gamma](double input) { return std::pow(input, 1.0 / gamma); });
@@ -68,4 +68,4 @@ GammaRamps gammaRampsForTables(const std::vector<double>& r, const std::vector<d
     return {gammaRampForTable(r, size), gammaRampForTable(g, size), gammaRampForTable(b, size)};
 }
 
-} // namespace Fovix
+}  // namespace Fovix

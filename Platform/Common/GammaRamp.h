@@ -37,6 +37,6 @@ void checkGammaTableSizes(const std::vector<double>& r, const std::vector<double
 GammaRamps gammaRampsForTables(const std::vector<double>& r, const std::vector<double>& g,
                                const std::vector<double>& b, int size);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -15,4 +15,4 @@ bool listsExtension(const char* extensions, const char* name) {
     return false;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

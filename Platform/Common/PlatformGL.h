@@ -27,6 +27,6 @@ bool currentContextTakesAnyTextureSize();
 //   if (listsExtension(glXQueryExtensionsString(display, screen), "GLX_EXT_swap_control"))
 bool listsExtension(const char* extensions, const char* name);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -72,5 +72,5 @@ static_assert(std::is_same_v<decltype(Application_::startupinfo), Application_>)
 static_assert(offers<void (Application_::*)(int)>(&Application_::setThreadPriority));
 static_assert(offers<int (Application_::*)() const>(&Application_::getThreadPriority));
 
-} // namespace
-} // namespace Fovix
+}  // namespace
+}  // namespace Fovix

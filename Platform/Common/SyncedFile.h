@@ -41,6 +41,6 @@ private:
     std::string error_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -30,9 +30,7 @@ bool setPolicy(int policy) {
     return pthread_setschedparam(pthread_self(), policy, &param) == 0;
 }
 
-bool setNice(int nice) {
-    return setpriority(PRIO_PROCESS, currentThreadId(), nice) == 0;
-}
+bool setNice(int nice) { return setpriority(PRIO_PROCESS, currentThreadId(), nice) == 0; }
 
 // Sets the nice value closest to `wanted` that the process may use, searching
 // from `wanted` towards `weakest` (the kernel refuses a stronger level than the
@@ -45,7 +43,7 @@ void setNearestNice(int wanted, int weakest) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void APIApplicationProperties::setThreadPriority(int priority) {
     if (priority < 0 || priority > 4)
@@ -83,4 +81,4 @@ int APIApplicationProperties::getThreadPriority() const {
     return nice <= 10 ? 2 : 3;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -20,6 +20,6 @@ public:
     int getThreadPriority() const;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -12,13 +12,13 @@
 #include "XHelpers.h"
 #include "Xwayland.h"
 
-#include <X11/Xlib.h>
+#include <GL/glx.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
-#include <GL/glx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,7 @@ const char* const gamma_refused = "Failed to set color calibration table for the
     throw Exception(typeid(APICanvasProperties), title, message);
 }
 
-} // namespace
+}  // namespace
 
 // What one take-over holds. Each step that takes something registers how to
 // give it back; the destructor gives back in reverse order, so a take-over
@@ -219,7 +219,8 @@ RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
     if (depthMatches && rateValid) {
         const long wantedHz = std::lround(requested.refreshRate);
         auto matches = [&](int w, int h, double rate) {
-            return w == requested.width && h == requested.height && std::lround(rate > 0 ? rate : 60.0) == wantedHz;
+            return w == requested.width && h == requested.height &&
+                   std::lround(rate > 0 ? rate : 60.0) == wantedHz;
         };
         if (!crtc) {
             if (matches(width, height, refreshRate))
@@ -231,8 +232,8 @@ RRMode APICanvasProperties::Session::findMode(const Mode& requested) const {
             bool currentMatches = false;
             for (int i = 0; info && i < info->nmode; ++i) {
                 const XRRModeInfo* mode = findModeInfo(resources.get(), info->modes[i]);
-                if (!mode || !matches(static_cast<int>(mode->width), static_cast<int>(mode->height),
-                                      refreshRateOf(*mode)))
+                if (!mode ||
+                    !matches(static_cast<int>(mode->width), static_cast<int>(mode->height), refreshRateOf(*mode)))
                     continue;
                 // Xwayland's other modes are emulated for the asking client
                 // only (the compositor scales the window): not a display mode.
@@ -313,7 +314,8 @@ void APICanvasProperties::Session::createWindow() {
     attributes.event_mask = StructureNotifyMask;
     window = XCreateWindow(display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                            visual->depth, InputOutput, visual->visual,
-                           CWOverrideRedirect | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+                           CWOverrideRedirect | CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
+                           &attributes);
     if (!window)
         fail(api_error, "Failed to regist main window.");
     onGiveBack([this] {
@@ -385,7 +387,7 @@ namespace {
 // beyond its time.
 constexpr double event_slack = 50e6;  // ns
 
-} // namespace
+}  // namespace
 
 void APICanvasProperties::Session::startRetracePacing() {
     presentEvents = std::make_unique<PresentEvents>(XGetXCBConnection(display), static_cast<xcb_window_t>(window));
@@ -593,9 +595,7 @@ void APICanvasProperties::makeCurrent() {
         glXMakeCurrent(session->display, session->window, session->context);
 }
 
-bool APICanvasProperties::countsVblanks() const {
-    return active && (session->vblanks || session->swapsCounted);
-}
+bool APICanvasProperties::countsVblanks() const { return active && (session->vblanks || session->swapsCounted); }
 
 SwapStamp APICanvasProperties::swap(std::uint64_t target) {
     if (!active)
@@ -615,9 +615,7 @@ void APICanvasProperties::requireGammaRamp() const {
         fail(api_error, gamma_refused);
 }
 
-int APICanvasProperties::gammaRampSize() const {
-    return session->gammaSize;
-}
+int APICanvasProperties::gammaRampSize() const { return session->gammaSize; }
 
 void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
     requireGammaRamp();
@@ -651,4 +649,4 @@ void APICanvasProperties::destroyCanvasInstance() {
     active = false;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

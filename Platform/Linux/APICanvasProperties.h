@@ -43,7 +43,7 @@ class APICanvasProperties {
 public:
     enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
 
-    APICanvasProperties();  // touches no device
+    APICanvasProperties();   // touches no device
     ~APICanvasProperties();  // destroyCanvasInstance()
 
     APICanvasProperties(const APICanvasProperties&) = delete;
@@ -76,8 +76,7 @@ public:
     void setGammaValue(double r, double g, double b);
     // Loads three 256-entry tables (output 0-1 for input level i of 255),
     // resampled linearly to the size of the display's ramp.
-    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                       const std::vector<double>& b);
+    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g, const std::vector<double>& b);
     // Puts back the ramp saved by saveGammaValue.
     void destroyGammaSettings();
 
@@ -90,7 +89,7 @@ public:
     // Filled by a take-over.
     int width = 0;
     int height = 0;
-    int colorDepth = 0;     // bits per pixel of the visual (32 for depth 24)
+    int colorDepth = 0;      // bits per pixel of the visual (32 for depth 24)
     double refreshRate = 0;  // Hz
 
 private:
@@ -115,6 +114,6 @@ private:
     std::unique_ptr<Session> session;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

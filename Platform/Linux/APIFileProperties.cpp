@@ -89,7 +89,7 @@ std::string documentsFolderFromLine(const std::string& line, const std::string& 
     return "";
 }
 
-} // namespace
+}  // namespace
 
 std::string APIFileProperties::applicationPath() {
     std::vector<char> buffer(1024);
@@ -143,12 +143,10 @@ bool APIFileProperties::currentDirectory(std::string& path) {
     }
 }
 
-bool APIFileProperties::changeDirectory(const std::string& path) {
-    return chdir(path.c_str()) == 0;
-}
+bool APIFileProperties::changeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 bool APIFileProperties::createPrivateDirectory(const std::string& path) {
     return mkdir(path.c_str(), S_IRWXU) == 0;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

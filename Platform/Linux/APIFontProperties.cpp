@@ -21,8 +21,7 @@ using FontSet = std::unique_ptr<FcFontSet, Deleter<FcFontSet, FcFontSetDestroy>>
 const FcChar8* text(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
 
 // Lower case without blanks, the form fontconfig compares names in.
-std::string comparable(const char* name)
-{
+std::string comparable(const char* name) {
     std::string s;
     for (; *name; ++name)
         if (*name != ' ')
@@ -30,8 +29,7 @@ std::string comparable(const char* name)
     return s;
 }
 
-bool locate(FcPattern* font, APIFontProperties::Location& found)
-{
+bool locate(FcPattern* font, APIFontProperties::Location& found) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
         return false;
@@ -43,8 +41,7 @@ bool locate(FcPattern* font, APIFontProperties::Location& found)
 }
 
 // The best face of the family, when the best match really is of that family.
-bool findFamily(FcConfig* config, const std::string& name, APIFontProperties::Location& found)
-{
+bool findFamily(FcConfig* config, const std::string& name, APIFontProperties::Location& found) {
     Pattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY, text(name));
     FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
@@ -62,8 +59,7 @@ bool findFamily(FcConfig* config, const std::string& name, APIFontProperties::Lo
 }
 
 // The face with that full name; of several, the one whose file sorts first.
-bool findFullName(FcConfig* config, const std::string& name, APIFontProperties::Location& found)
-{
+bool findFullName(FcConfig* config, const std::string& name, APIFontProperties::Location& found) {
     Pattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FULLNAME, text(name));
     ObjectSet objects(FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr));
@@ -79,14 +75,13 @@ bool findFullName(FcConfig* config, const std::string& name, APIFontProperties::
     return any;
 }
 
-} // namespace
+}  // namespace
 
-bool APIFontProperties::find(const std::string& name, Location& found)
-{
+bool APIFontProperties::find(const std::string& name, Location& found) {
     Config config(FcInitLoadConfigAndFonts());
     if (!config)
         return false;
     return findFamily(config.get(), name, found) || findFullName(config.get(), name, found);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -48,9 +48,7 @@ using Connection = std::unique_ptr<::Display, ConnectionCloser>;
 // exit handler ends the program. Every other connection keeps the handler it had.
 std::atomic<bool> programLost{false};
 
-int toExitHandler(::Display*) {
-    return 0;
-}
+int toExitHandler(::Display*) { return 0; }
 
 void markLost(::Display*, void* lostFlag) {
     static_cast<std::atomic<bool>*>(lostFlag)->store(true);
@@ -152,7 +150,7 @@ private:
     int opcode_ = 0;
     bool rawEvents_ = false;
     int randrEvents_ = -1;
-    MainDisplayArea area_ = {};  // pointer positions are relative to it
+    MainDisplayArea area_ = {};      // pointer positions are relative to it
     unsigned long keysFrom_ = 0;     // key events older than the start keymap are in it
     unsigned long pointerFrom_ = 0;  // likewise button and motion events and the start pointer
     bool pointerMoved_ = false;
@@ -277,8 +275,7 @@ bool ListenerThread::takeEvents(::Display* display) {
             XEvent event;
             XNextEvent(display, &event);
             XGenericEventCookie& cookie = event.xcookie;
-            if (cookie.type == GenericEvent && cookie.extension == opcode_ &&
-                XGetEventData(display, &cookie)) {
+            if (cookie.type == GenericEvent && cookie.extension == opcode_ && XGetEventData(display, &cookie)) {
                 takeRawEvent(cookie);
                 XFreeEventData(display, &cookie);
             } else if (isLayoutChange(event, randrEvents_)) {
@@ -321,8 +318,7 @@ void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
         if (cookie.serial >= pointerFrom_)
             pointerMoved_ = true;
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -347,7 +343,7 @@ void ListenerThread::pollDevices(::Display* display) {
     APIMouseProperties::followAll(pointer, moves, read);
 }
 
-} // namespace
+}  // namespace
 
 void APIInputProperties::initialize() {
     if (programConnection)
@@ -380,4 +376,4 @@ bool APIInputProperties::listening() { return inputListnerTask.following(); }
 
 void APIInputProperties::lisnerProcedure() { inputListnerTask.run(); }
 
-} // namespace Fovix
+}  // namespace Fovix

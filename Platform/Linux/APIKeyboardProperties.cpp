@@ -19,30 +19,55 @@ namespace {
 
 // The X symbol of each Keyboard::KeyCode, in code order.
 const KeySym keySymbols[Keyboard::keyCodeCount] = {
-    XK_1, XK_2, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8, XK_9, XK_0,
-    XK_a, XK_b, XK_c, XK_d, XK_e, XK_f, XK_g, XK_h, XK_i, XK_j, XK_k, XK_l, XK_m,
-    XK_n, XK_o, XK_p, XK_q, XK_r, XK_s, XK_t, XK_u, XK_v, XK_w, XK_x, XK_y, XK_z,
-    XK_comma, XK_period, XK_slash,
-    XK_KP_0, XK_KP_1, XK_KP_2, XK_KP_3, XK_KP_4, XK_KP_5, XK_KP_6, XK_KP_7, XK_KP_8, XK_KP_9,
-    XK_Return, XK_space, XK_Escape, XK_Up, XK_Down, XK_Left, XK_Right,
-    XK_Shift_L, XK_Control_L, XK_Alt_L, XK_minus,
-    NoSymbol,
-    XK_yen, XK_asciicircum, XK_underscore, XK_semicolon, XK_colon,
-    XK_bracketleft, XK_bracketright, XK_at,
-    XK_KP_Separator, XK_KP_Decimal, XK_KP_Enter, XK_KP_Add, XK_KP_Subtract,
-    XK_KP_Multiply, XK_KP_Divide, XK_KP_Equal, XK_Clear,
+    XK_1,           XK_2,
+    XK_3,           XK_4,
+    XK_5,           XK_6,
+    XK_7,           XK_8,
+    XK_9,           XK_0,
+    XK_a,           XK_b,
+    XK_c,           XK_d,
+    XK_e,           XK_f,
+    XK_g,           XK_h,
+    XK_i,           XK_j,
+    XK_k,           XK_l,
+    XK_m,           XK_n,
+    XK_o,           XK_p,
+    XK_q,           XK_r,
+    XK_s,           XK_t,
+    XK_u,           XK_v,
+    XK_w,           XK_x,
+    XK_y,           XK_z,
+    XK_comma,       XK_period,
+    XK_slash,       XK_KP_0,
+    XK_KP_1,        XK_KP_2,
+    XK_KP_3,        XK_KP_4,
+    XK_KP_5,        XK_KP_6,
+    XK_KP_7,        XK_KP_8,
+    XK_KP_9,        XK_Return,
+    XK_space,       XK_Escape,
+    XK_Up,          XK_Down,
+    XK_Left,        XK_Right,
+    XK_Shift_L,     XK_Control_L,
+    XK_Alt_L,       XK_minus,
+    NoSymbol,       XK_yen,
+    XK_asciicircum, XK_underscore,
+    XK_semicolon,   XK_colon,
+    XK_bracketleft, XK_bracketright,
+    XK_at,          XK_KP_Separator,
+    XK_KP_Decimal,  XK_KP_Enter,
+    XK_KP_Add,      XK_KP_Subtract,
+    XK_KP_Multiply, XK_KP_Divide,
+    XK_KP_Equal,    XK_Clear,
 };
 
 // Keypad digits and separators sit on the Num Lock level of their keys.
 bool onNumLockLevel(KeySym symbol) {
-    return (symbol >= XK_KP_0 && symbol <= XK_KP_9) || symbol == XK_KP_Decimal ||
-           symbol == XK_KP_Separator;
+    return (symbol >= XK_KP_0 && symbol <= XK_KP_9) || symbol == XK_KP_Decimal || symbol == XK_KP_Separator;
 }
 
 // The lowest key code that carries `symbol` on one of its first `levels` levels
 // of the first group, or 0.
-int keyCarrying(KeySym symbol, const KeySym* map, int minKeycode, int maxKeycode, int perKey,
-                int levels) {
+int keyCarrying(KeySym symbol, const KeySym* map, int minKeycode, int maxKeycode, int perKey, int levels) {
     for (int keycode = minKeycode; keycode <= maxKeycode; ++keycode) {
         const KeySym* symbols = map + (keycode - minKeycode) * perKey;
         for (int level = 0; level < levels; ++level) {
@@ -55,7 +80,7 @@ int keyCarrying(KeySym symbol, const KeySym* map, int minKeycode, int maxKeycode
 
 bool validKeycode(int keycode) { return keycode > 0 && keycode < 256; }
 
-} // namespace
+}  // namespace
 
 void APIKeyboardProperties::KeySet::set(int keycode, bool down) {
     const std::uint64_t bit = std::uint64_t(1) << (keycode & 63);
@@ -67,9 +92,7 @@ void APIKeyboardProperties::KeySet::set(int keycode, bool down) {
 
 void APIKeyboardProperties::KeySet::clear() { std::fill(word, word + 4, 0); }
 
-bool APIKeyboardProperties::KeySet::empty() const {
-    return (word[0] | word[1] | word[2] | word[3]) == 0;
-}
+bool APIKeyboardProperties::KeySet::empty() const { return (word[0] | word[1] | word[2] | word[3]) == 0; }
 
 void APIKeyboardProperties::initialize() { bindKeyCode(); }
 
@@ -191,8 +214,8 @@ int APIKeyboardProperties::waitAny(const Keyboard::KeyCode* codes, int count, bo
             return -1;
         if (APIInputProperties::listening()) {
             // The 10 ms bound only guards against the listener stopping meanwhile.
-            APIInputProperties::storeChanged.wait_for(
-                lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
+            APIInputProperties::storeChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                                                deadline - now, std::chrono::milliseconds(10)));
         } else {
             lock.unlock();
             std::this_thread::sleep_for(
@@ -226,4 +249,4 @@ void APIKeyboardProperties::startFrom(const KeySet& down) {
     key[Keyboard::previous] = down;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

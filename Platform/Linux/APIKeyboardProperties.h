@@ -70,6 +70,6 @@ private:
     static KeySet keysDown_;  // the keys down now, as the listener follows them
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -23,7 +23,7 @@ bool sampledDown[3] = {};
 
 int flagIndex(int button, int state) { return button + 3 * state; }
 
-} // namespace
+}  // namespace
 
 void APIMouseProperties::initialize() { refresh(); }
 
@@ -76,8 +76,7 @@ APIMouseProperties::Reading APIMouseProperties::pointerOn(_XDisplay* display, co
     int rootX = 0;
     int rootY = 0;
     unsigned int mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
-                  &windowY, &mask);
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
     Reading now{{rootX - area.x, rootY - area.y}, {}};
     now.down[Mouse::left] = mask & Button1Mask;
     now.down[Mouse::right] = mask & Button3Mask;
@@ -174,4 +173,4 @@ unsigned APIMouseProperties::moveCount() {
     return moves_;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -74,11 +74,11 @@ public:
 
 private:
     static void sampleLocked(bool publish, const InputLog::Stamp& stamp);
-    static bool buttonsDown_[3];   // the buttons down now, as followed
-    static Position pointer_;      // the pointer now, as followed
-    static unsigned moves_;        // pointer moves made by the program
+    static bool buttonsDown_[3];  // the buttons down now, as followed
+    static Position pointer_;     // the pointer now, as followed
+    static unsigned moves_;       // pointer moves made by the program
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

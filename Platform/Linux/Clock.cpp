@@ -14,9 +14,7 @@ unsigned long long clockTicksNow() {
            static_cast<unsigned long long>(now.tv_nsec);
 }
 
-double Clock::at_msec() const {
-    return static_cast<double>(static_cast<long long>(ticks)) / 1000000.0;
-}
+double Clock::at_msec() const { return static_cast<double>(static_cast<long long>(ticks)) / 1000000.0; }
 
 void Clock::initialize() {}
 
@@ -27,4 +25,4 @@ int Gettime_ms() {
     return static_cast<int>(static_cast<unsigned int>(ms));
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -102,9 +102,7 @@ void endBySignal(int number) {
     endProgram(nullptr);
 }
 
-int onIOError(::Display*) {
-    DisplayGuardian::connectionLost();
-}
+int onIOError(::Display*) { DisplayGuardian::connectionLost(); }
 
 // Puts `to` into the first slot of `slots` that holds `from`: takes a free
 // slot, or frees a taken one.
@@ -117,7 +115,7 @@ void replaceFirst(std::atomic<T> (&slots)[max_guarded], T from, T to) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- the guardian processes ------------------------------------------------------------
 
@@ -151,7 +149,7 @@ std::recursive_mutex guardiansLock;  // a guardian may end while it is held
 std::vector<std::weak_ptr<DisplayGuardian::Process>> guardians;
 int handlersInstalled = 0;
 
-} // namespace
+}  // namespace
 
 DisplayGuardian::Process::Process(const std::string& displayName, unsigned long crtc)
     : displayName(displayName), crtc(crtc) {
@@ -192,7 +190,8 @@ void DisplayGuardian::Process::spawn(const std::string& path) {
     }
     const std::string crtcText = std::to_string(crtc);
     const std::string programText = std::to_string(getpid());
-    const char* argv[] = {guardian_name, GuardianProtocol::version, crtcText.c_str(), programText.c_str(), nullptr};
+    const char* argv[] = {guardian_name, GuardianProtocol::version, crtcText.c_str(), programText.c_str(),
+                          nullptr};
 
     // A session of its own: signals to the program's process group or terminal
     // do not reach it. It keeps standard error only: a reader of the program's
@@ -306,4 +305,4 @@ void DisplayGuardian::connectionLost() {
     endProgram("Fovix: the connection to the X server was lost.\n");
 }
 
-} // namespace Fovix
+}  // namespace Fovix

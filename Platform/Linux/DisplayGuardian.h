@@ -59,6 +59,6 @@ private:
     ::Display* display = nullptr;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -145,7 +145,7 @@ bool serve(int program, int programEnd, const SavedDisplay& saved, ::Display* di
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     // Ctrl-C, a closing terminal, `timeout`, a signal to the process group or

@@ -49,7 +49,7 @@ inline char receiveMessage(int fd, int timeoutMs) {
     }
 }
 
-} // namespace GuardianProtocol
-} // namespace Fovix
+}  // namespace GuardianProtocol
+}  // namespace Fovix
 
 #endif

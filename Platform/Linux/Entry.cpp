@@ -15,7 +15,7 @@ int report(const std::string& line) {
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1)

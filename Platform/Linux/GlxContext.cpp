@@ -8,9 +8,7 @@
 
 namespace Fovix {
 
-void* currentGLContext() {
-    return glXGetCurrentContext();
-}
+void* currentGLContext() { return glXGetCurrentContext(); }
 
 bool currentContextTakesAnyTextureSize() {
     return APIImageProperties::supportsNonPowerOfTwo(reinterpret_cast<const char*>(glGetString(GL_VERSION)),
@@ -25,7 +23,7 @@ void destroy(::Display* display, GLXContext context) {
     glXDestroyContext(display, context);
 }
 
-} // namespace
+}  // namespace
 
 GLXContext createCurrentContext(::Display* display, XVisualInfo* visual, Window window) {
     XErrorTrap trap(display);
@@ -72,4 +70,4 @@ bool lockSwapsToRetrace(::Display* display, int screen, Window window) {
     return false;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -27,6 +27,6 @@ void destroyCurrentContext(::Display* display, GLXContext context);
 // crash when they are called. False where none is listed or the call fails.
 bool lockSwapsToRetrace(::Display* display, int screen, Window window);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

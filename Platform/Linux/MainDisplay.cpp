@@ -22,4 +22,4 @@ MainDisplayArea mainDisplayArea(_XDisplay* display) {
     return area;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -17,6 +17,6 @@ struct MainDisplayArea {
 };
 MainDisplayArea mainDisplayArea(_XDisplay* display);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

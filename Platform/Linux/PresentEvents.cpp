@@ -178,4 +178,4 @@ bool PresentEvents::takeCompletion(Completion& completion) {
     return true;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

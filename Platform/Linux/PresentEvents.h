@@ -23,18 +23,18 @@ namespace Fovix {
 class PresentEvents {
 public:
     struct Vblank {
-        std::uint64_t msc = 0;     // the vblank asked for
+        std::uint64_t msc = 0;  // the vblank asked for
         bool asked = false;
-        bool stamp = false;        // counts as a stamp of its vblank when exact
+        bool stamp = false;  // counts as a stamp of its vblank when exact
         bool arrived = false;
-        bool exact = false;        // the event is for that very vblank (not one after it, asked for late)
-        double time = 0;           // ns, CLOCK_MONOTONIC
+        bool exact = false;  // the event is for that very vblank (not one after it, asked for late)
+        double time = 0;     // ns, CLOCK_MONOTONIC
         std::uint32_t sequence = 0;
     };
     struct Completion {
         std::uint32_t serial = 0;  // the presenting client's (Mesa: its swap count)
         std::uint64_t msc = 0;
-        double time = 0;           // ns, CLOCK_MONOTONIC
+        double time = 0;  // ns, CLOCK_MONOTONIC
     };
 
     PresentEvents(xcb_connection_t* connection, xcb_window_t window);
@@ -110,6 +110,6 @@ private:
 // CLOCK_MONOTONIC in nanoseconds.
 double monotonicNow();
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

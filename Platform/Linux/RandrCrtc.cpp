@@ -14,7 +14,7 @@ RRCrtc crtcOf(::Display* display, XRRScreenResources* resources, RROutput output
     return info && info->connection == RR_Connected ? info->crtc : 0;
 }
 
-} // namespace
+}  // namespace
 
 RRCrtc mainCrtc(::Display* display, XRRScreenResources* resources, RROutput& output) {
     output = XRRGetOutputPrimary(display, DefaultRootWindow(display));
@@ -88,4 +88,4 @@ bool setCrtcGamma(::Display* display, RRCrtc crtc, const GammaRamps& ramps) {
     return true;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

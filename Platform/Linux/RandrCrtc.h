@@ -52,6 +52,6 @@ bool crtcGamma(::Display* display, RRCrtc crtc, GammaRamps& ramps);
 // when the channels differ in size or the ramp cannot be made.
 bool setCrtcGamma(::Display* display, RRCrtc crtc, const GammaRamps& ramps);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

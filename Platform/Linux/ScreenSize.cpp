@@ -40,4 +40,4 @@ void ScreenSize::apply(::Display* display, Window root) const {
     XRRSetScreenSize(display, root, width, height, widthMM, heightMM);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

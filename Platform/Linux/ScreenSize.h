@@ -30,6 +30,6 @@ struct ScreenSize {
     void apply(::Display* display, Window root) const;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -20,7 +20,7 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
-} // namespace
+}  // namespace
 
 SyncedFile::~SyncedFile() {
     if (file_ >= 0)
@@ -64,4 +64,4 @@ bool SyncedFile::fail() {
     return false;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -18,8 +18,8 @@ constexpr double first_stamp_timeout = 250e6;  // ns
 // How long a swap needs before its blank: nearly the longest recent swap plus
 // a margin, within these bounds (the upper one in periods: the rest is drawing
 // time). A frame handed over later than that is shown from the next blank.
-constexpr double lead_margin = 500e3;           // ns
-constexpr double least_lead = 1e6;              // ns
+constexpr double lead_margin = 500e3;  // ns
+constexpr double least_lead = 1e6;     // ns
 constexpr double most_lead = 0.25;
 // A frame handed over early is swapped this long before its blank (in periods),
 // where the lead is shorter: a server or a program held up for some
@@ -27,7 +27,7 @@ constexpr double most_lead = 0.25;
 constexpr double early_start = 0.5;
 // Without Present: a swap that ends this little after its blank has made it
 // (the grid lies a little before the blank).
-constexpr double miss_grace = 0.5e6;            // ns
+constexpr double miss_grace = 0.5e6;  // ns
 // A notification asked for less than this long before its blank (in periods)
 // may come at once (a fake vblank counts as current from half a period
 // before): it still says that the blank has come, but is no stamp of it.
@@ -36,11 +36,11 @@ constexpr double stamp_ahead = 0.6;
 // fresh one before a swap.
 constexpr double stale_after = 32;
 // How long past its time on the grid a notification is waited for.
-constexpr double event_slack = 50e6;            // ns
+constexpr double event_slack = 50e6;  // ns
 // After each swap, the notifications of the blanks this far ahead are asked
 // for (at least two), so that a frame drawn late by up to that much still finds
 // its blank asked for in time.
-constexpr double ask_span = 64e6;               // ns
+constexpr double ask_span = 64e6;  // ns
 
 void sleepUntil(double time) {
     timespec until;
@@ -66,7 +66,7 @@ double kthOf(const std::array<double, N>& values, int count, int k) {
     return sorted[static_cast<std::size_t>(k)];
 }
 
-} // namespace
+}  // namespace
 
 VblankClock::VblankClock(PresentEvents& events, double nominalPeriod)
     : events(events), grid(nominalPeriod), period(nominalPeriod), lead(least_lead) {
@@ -122,7 +122,8 @@ void VblankClock::waitToSwap(std::uint64_t target) {
     if (hasSwapped && msc <= lastMsc)
         msc = lastMsc + 1;
     if (present) {
-        for (const PresentEvents::Vblank* known = events.find(msc); known && known->arrived; known = events.find(msc))
+        for (const PresentEvents::Vblank* known = events.find(msc); known && known->arrived;
+             known = events.find(msc))
             ++msc;  // it has come already
         if (hasSwapped && msc - 1 > lastMsc)
             ask(msc - 1, now);
@@ -199,4 +200,4 @@ SwapStamp VblankClock::appeared(std::uint64_t msc, double time, bool stamped) {
     return stamp;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

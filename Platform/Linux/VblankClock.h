@@ -90,6 +90,6 @@ private:
     double lead;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

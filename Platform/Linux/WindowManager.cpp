@@ -1,8 +1,8 @@
 #include "WindowManager.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -23,7 +23,8 @@ xcb_window_t supportingWindow(xcb_connection_t* connection, xcb_window_t window,
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
     xcb_window_t found = 0;
-    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+    if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 &&
+        xcb_get_property_value_length(reply) == 4)
         found = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
     std::free(reply);
     return found;
@@ -43,15 +44,15 @@ void sendToRoot(::Display* display, Window window, Atom message, std::initialize
                &event);
 }
 
-} // namespace
+}  // namespace
 
 bool windowManagerRuns(::Display* display) {
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None)
         return false;
     xcb_connection_t* connection = XGetXCBConnection(display);
-    const xcb_window_t named =
-        supportingWindow(connection, static_cast<xcb_window_t>(DefaultRootWindow(display)), static_cast<xcb_atom_t>(check));
+    const xcb_window_t named = supportingWindow(connection, static_cast<xcb_window_t>(DefaultRootWindow(display)),
+                                                static_cast<xcb_atom_t>(check));
     return named != 0 && supportingWindow(connection, named, static_cast<xcb_atom_t>(check)) == named;
 }
 
@@ -128,9 +129,7 @@ FullScreenWindow showFullScreen(::Display* display, unsigned long window, int x,
             sendToRoot(display, window, state, {1 /* add */, static_cast<long>(fullScreen), 0, 1});
             sendToRoot(display, window, atom("_NET_ACTIVE_WINDOW"), {1, now, 0});
             break;
-        case UnmapNotify:
-            shown.mapped = false;
-            break;
+        case UnmapNotify: shown.mapped = false; break;
         case ConfigureNotify:
             currentWidth = event.xconfigure.width;
             currentHeight = event.xconfigure.height;
@@ -142,15 +141,15 @@ FullScreenWindow showFullScreen(::Display* display, unsigned long window, int x,
             if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior)
                 shown.focused = event.type == FocusIn;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     XSelectInput(display, window, NoEventMask);
     XEvent dropped;
-    while (XCheckWindowEvent(display, window, StructureNotifyMask | FocusChangeMask | PropertyChangeMask, &dropped)) {
+    while (
+        XCheckWindowEvent(display, window, StructureNotifyMask | FocusChangeMask | PropertyChangeMask, &dropped)) {
     }
     return shown;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -37,6 +37,6 @@ struct FullScreenWindow {
 FullScreenWindow showFullScreen(_XDisplay* display, unsigned long window, int x, int y, int width, int height,
                                 double timeoutSeconds);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

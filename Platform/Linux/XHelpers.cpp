@@ -33,7 +33,7 @@ int onIOError(::Display* display) {
     return formerIOErrorHandler ? formerIOErrorHandler(display) : 0;
 }
 
-} // namespace
+}  // namespace
 
 void handleIOErrorsOf(::Display* display, IOErrorHandler handler) {
     static std::once_flag installed;
@@ -80,4 +80,4 @@ bool offersRandrCrtcs(::Display* display) {
            !(major == 1 && minor < 3);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

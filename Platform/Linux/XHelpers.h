@@ -65,6 +65,6 @@ void stopHandlingIOErrorsOf(::Display* display);
 // for the connection that closing it never frees.
 bool offersRandrCrtcs(::Display* display);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

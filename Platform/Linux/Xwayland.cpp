@@ -26,7 +26,7 @@ bool carriesEmulation(::Display* display, RROutput output, Atom emulation) {
     return found;
 }
 
-} // namespace
+}  // namespace
 
 bool isXwayland(::Display* display) {
     int opcode = 0, eventBase = 0, errorBase = 0;
@@ -91,4 +91,4 @@ double refreshRateFromStamps(const std::vector<VblankStamp>& stamps, double repo
     return std::round(100000.0 / period) / 100.0;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

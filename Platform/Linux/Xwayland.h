@@ -48,6 +48,6 @@ struct VblankStamp {
 // rate than the compositor's (60 Hz under a 75 Hz monitor).
 double refreshRateFromStamps(const std::vector<VblankStamp>& stamps, double reported);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -12,7 +12,7 @@ namespace {
 const LONG_PTR given_back = 0x466f7678;  // "Fovx"
 // Posted to a canvas window that has lost the front to another program.
 const UINT take_front = WM_APP + 0x46;
-} // namespace
+}  // namespace
 
 APIApplicationProperties APIApplicationProperties::startupinfo;
 bool APIApplicationProperties::closed = false;
@@ -21,10 +21,9 @@ DWORD APIApplicationProperties::entryThread = 0;
 APIApplicationProperties::APIApplicationProperties()
     : APIApplicationProperties(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL) {}
 
-APIApplicationProperties::APIApplicationProperties(HINSTANCE hInstance, HINSTANCE hPrevInstance,
-                                                   char* commandLine, int showCommand)
-    : hInstance(hInstance), hPrevInstance(hPrevInstance), commandLine(commandLine),
-      showCommand(showCommand) {
+APIApplicationProperties::APIApplicationProperties(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* commandLine,
+                                                   int showCommand)
+    : hInstance(hInstance), hPrevInstance(hPrevInstance), commandLine(commandLine), showCommand(showCommand) {
     fillTables();
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
 }
@@ -62,7 +61,7 @@ int APIApplicationProperties::getThreadPriority() const {
 }
 
 LRESULT CALLBACK APIApplicationProperties::windowProcedure(HWND window, UINT message, WPARAM wParam,
-                                                            LPARAM lParam) {
+                                                           LPARAM lParam) {
     switch (message) {
     case WM_DESTROY:
     case WM_CLOSE:
@@ -74,17 +73,12 @@ LRESULT CALLBACK APIApplicationProperties::windowProcedure(HWND window, UINT mes
         if (!wParam && GetWindowLongPtrA(window, GWLP_USERDATA) != given_back)
             PostMessageA(window, take_front, 0, 0);
         return 0;
-    case take_front:
-        bringToFront(window);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    case take_front: bringToFront(window); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
-void APIApplicationProperties::markGivenBack(HWND window) {
-    SetWindowLongPtrA(window, GWLP_USERDATA, given_back);
-}
+void APIApplicationProperties::markGivenBack(HWND window) { SetWindowLongPtrA(window, GWLP_USERDATA, given_back); }
 
 void APIApplicationProperties::bringToFront(HWND window) {
     if (IsIconic(window) || !IsWindowVisible(window))
@@ -103,4 +97,4 @@ void APIApplicationProperties::endAfterClose() {
     std::exit(1);
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -26,8 +26,7 @@ public:
     // At program load: this module's instance, shown normally. Sets the
     // process to NORMAL_PRIORITY_CLASS.
     APIApplicationProperties();
-    APIApplicationProperties(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* commandLine,
-                             int showCommand);
+    APIApplicationProperties(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* commandLine, int showCommand);
 
     void setThreadPriority(int priority);
     int getThreadPriority() const;
@@ -76,6 +75,6 @@ private:
     void fillTables();
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -25,11 +25,9 @@ const char* const window_title = "Fovix Window";
     throw Exception(typeid(APICanvasProperties), title, message);
 }
 
-void* wglEntry(const char* name) {
-    return reinterpret_cast<void*>(wglGetProcAddress(name));
-}
+void* wglEntry(const char* name) { return reinterpret_cast<void*>(wglGetProcAddress(name)); }
 
-} // namespace
+}  // namespace
 
 APICanvasProperties* APICanvasProperties::active_ = nullptr;
 
@@ -40,9 +38,7 @@ APICanvasProperties::APICanvasProperties() {
     std::memset(savedGamma, 0, sizeof savedGamma);
 }
 
-APICanvasProperties::~APICanvasProperties() {
-    destroyCanvasInstance();
-}
+APICanvasProperties::~APICanvasProperties() { destroyCanvasInstance(); }
 
 double APICanvasProperties::refreshRateOf(int reported) {
     return reported <= 1 ? 60.0 : static_cast<double>(reported);
@@ -69,8 +65,7 @@ void APICanvasProperties::generateCanvasInstance() {
     takeOver(false);
 }
 
-void APICanvasProperties::generateCanvasInstance(int width, int height, int colorDepth,
-                                                 double refreshRate) {
+void APICanvasProperties::generateCanvasInstance(int width, int height, int colorDepth, double refreshRate) {
     if (active)
         return;
     readCurrentMode();
@@ -146,9 +141,9 @@ void APICanvasProperties::registerWindowClass() {
 
 void APICanvasProperties::createWindow() {
     window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW,
-                             APIApplicationProperties::startupinfo.windowClassName, window_title,
-                             WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                             nullptr, nullptr, APIApplicationProperties::startupinfo.hInstance, nullptr);
+                             APIApplicationProperties::startupinfo.windowClassName, window_title, WS_POPUP, 0, 0,
+                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                             APIApplicationProperties::startupinfo.hInstance, nullptr);
     if (!window)
         fail(api_error, "Failed to regist main window.");
 }
@@ -179,9 +174,7 @@ void APICanvasProperties::createContext() {
         fail(api_error, "API Error (Failed to set OpenGL context).");
 }
 
-void APICanvasProperties::flip() {
-    swap(0);
-}
+void APICanvasProperties::flip() { swap(0); }
 
 bool APICanvasProperties::countsVblanks() {
     setUpSwaps();
@@ -212,7 +205,8 @@ void APICanvasProperties::setUpSwaps() {
     const char* extensions = nullptr;
     if (const auto list = reinterpret_cast<ExtensionsFunction>(wglEntry("wglGetExtensionsStringEXT")))
         extensions = list();
-    else if (const auto deviceList = reinterpret_cast<DeviceExtensionsFunction>(wglEntry("wglGetExtensionsStringARB")))
+    else if (const auto deviceList = reinterpret_cast<DeviceExtensionsFunction>(
+                 wglEntry("wglGetExtensionsStringARB")))
         extensions = deviceList(deviceContext);
     if (listsExtension(extensions, "WGL_EXT_swap_control"))
         if (const auto setInterval = reinterpret_cast<IntervalFunction>(wglEntry("wglSwapIntervalEXT")))
@@ -258,9 +252,7 @@ void APICanvasProperties::saveGammaValue() {
     gammaSaved = GetDeviceGammaRamp(deviceContext, savedGamma) != 0;
 }
 
-int APICanvasProperties::gammaRampSize() const {
-    return 256;
-}
+int APICanvasProperties::gammaRampSize() const { return 256; }
 
 void APICanvasProperties::loadGammaRamp(const GammaRamps& ramps) {
     WORD ramp[3 * 256];
@@ -355,4 +347,4 @@ void APICanvasProperties::giveBack() {
     }
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -44,7 +44,7 @@ class APICanvasProperties {
 public:
     enum GammaState { GAMMA_NONE = 0, GAMMA_VALUE = 1, GAMMA_TABLE = 2 };
 
-    APICanvasProperties();  // touches no device
+    APICanvasProperties();   // touches no device
     ~APICanvasProperties();  // destroyCanvasInstance()
 
     APICanvasProperties(const APICanvasProperties&) = delete;
@@ -79,8 +79,7 @@ public:
     // Loads three 256-entry tables (output 0-1 for input level i of 255). Other
     // sizes throw "Gamma Table Error" / "Table size is out of order (not 256)."
     // (also on an inactive instance); entries outside 0-1 throw "Out of Range".
-    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g,
-                       const std::vector<double>& b);
+    void setGammaTable(const std::vector<double>& r, const std::vector<double>& g, const std::vector<double>& b);
     // Puts back the ramp saved by saveGammaValue.
     void destroyGammaSettings();
 
@@ -118,7 +117,7 @@ public:
     // Filled by a take-over.
     int width = 0;
     int height = 0;
-    int colorDepth = 0;     // bits per pixel
+    int colorDepth = 0;      // bits per pixel
     double refreshRate = 0;  // Hz
 
 private:
@@ -150,6 +149,6 @@ private:
     std::unique_ptr<RetracePacer> pacer;  // null where swaps wait for the retrace
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -87,7 +87,7 @@ private:
     HKEY key = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 std::string APIFileProperties::applicationPath() {
     std::vector<char> name(1024);
@@ -147,4 +147,4 @@ bool APIFileProperties::createPrivateDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

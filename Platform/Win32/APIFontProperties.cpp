@@ -74,7 +74,7 @@ bool search(HKEY root, const std::vector<std::string>& wanted, std::string& file
     return found;
 }
 
-} // namespace
+}  // namespace
 
 bool APIFontProperties::find(const std::string& name, Location& found) {
     const std::vector<std::string> wanted = {comparable(name), comparable(name + " Regular")};
@@ -87,4 +87,4 @@ bool APIFontProperties::find(const std::string& name, Location& found) {
     return true;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -65,42 +65,25 @@ bool handledHere(const MSG& message) {
     switch (message.message) {
     case WM_DESTROY:
     case WM_CLOSE:
-    case WM_QUIT:
-        APIApplicationProperties::endAfterClose();
+    case WM_QUIT: APIApplicationProperties::endAfterClose();
     case WM_SYSKEYDOWN:
         if (message.wParam == VK_F4)
             PostQuitMessage(0);
         return true;
     case WM_KEYDOWN:
-    case WM_KEYUP:
-        return true;
-    case WM_INPUT:
-        takeRawInput(message);
-        return false;
-    case WM_LBUTTONDOWN:
-        APIMouseProperties::buttonMessage(Mouse::left, true);
-        return true;
-    case WM_LBUTTONUP:
-        APIMouseProperties::buttonMessage(Mouse::left, false);
-        return true;
-    case WM_RBUTTONDOWN:
-        APIMouseProperties::buttonMessage(Mouse::right, true);
-        return true;
-    case WM_RBUTTONUP:
-        APIMouseProperties::buttonMessage(Mouse::right, false);
-        return true;
-    case WM_MBUTTONDOWN:
-        APIMouseProperties::buttonMessage(Mouse::middle, true);
-        return true;
-    case WM_MBUTTONUP:
-        APIMouseProperties::buttonMessage(Mouse::middle, false);
-        return true;
-    default:
-        return false;
+    case WM_KEYUP: return true;
+    case WM_INPUT: takeRawInput(message); return false;
+    case WM_LBUTTONDOWN: APIMouseProperties::buttonMessage(Mouse::left, true); return true;
+    case WM_LBUTTONUP: APIMouseProperties::buttonMessage(Mouse::left, false); return true;
+    case WM_RBUTTONDOWN: APIMouseProperties::buttonMessage(Mouse::right, true); return true;
+    case WM_RBUTTONUP: APIMouseProperties::buttonMessage(Mouse::right, false); return true;
+    case WM_MBUTTONDOWN: APIMouseProperties::buttonMessage(Mouse::middle, true); return true;
+    case WM_MBUTTONUP: APIMouseProperties::buttonMessage(Mouse::middle, false); return true;
+    default: return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 void APIInputProperties::initialize() { rawInputSink.open(); }
 
@@ -127,4 +110,4 @@ void APIInputProperties::processMessages() {
     }
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -45,6 +45,6 @@ public:
     static std::mutex storeLock;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -21,20 +21,33 @@ unsigned char keysDown[256];  // followed from Raw Input
 // Fixed virtual keys in Keyboard::KeyCode order; 0 where the layout decides
 // (see typedCharacter) or no key carries the code.
 const unsigned char virtual_keys[Keyboard::keyCodeCount] = {
-    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0',
-    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M',
-    'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z',
-    0, 0, 0,                            // comma, period, slash
-    VK_NUMPAD0, VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4,
-    VK_NUMPAD5, VK_NUMPAD6, VK_NUMPAD7, VK_NUMPAD8, VK_NUMPAD9,
-    VK_RETURN, VK_SPACE, VK_ESCAPE, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT,
-    VK_SHIFT, VK_CONTROL, VK_MENU, 0,   // minus
-    0,                                  // 60: not assigned
-    0, 0, 0, 0, 0,                      // yen, caret, underscore, semicolon, colon
-    0, 0, 0,                            // leftBracket, rightBracket, at
-    0, VK_DECIMAL, APIKeyboardProperties::padEnterKey,  // padComma, padDecimal, padEnter
-    VK_ADD, VK_SUBTRACT, VK_MULTIPLY, VK_DIVIDE,
-    0, 0,                               // padEquals, padClear
+    '1',        '2',         '3',
+    '4',        '5',         '6',
+    '7',        '8',         '9',
+    '0',        'A',         'B',
+    'C',        'D',         'E',
+    'F',        'G',         'H',
+    'I',        'J',         'K',
+    'L',        'M',         'N',
+    'O',        'P',         'Q',
+    'R',        'S',         'T',
+    'U',        'V',         'W',
+    'X',        'Y',         'Z',
+    0,          0,           0,  // comma, period, slash
+    VK_NUMPAD0, VK_NUMPAD1,  VK_NUMPAD2,
+    VK_NUMPAD3, VK_NUMPAD4,  VK_NUMPAD5,
+    VK_NUMPAD6, VK_NUMPAD7,  VK_NUMPAD8,
+    VK_NUMPAD9, VK_RETURN,   VK_SPACE,
+    VK_ESCAPE,  VK_UP,       VK_DOWN,
+    VK_LEFT,    VK_RIGHT,    VK_SHIFT,
+    VK_CONTROL, VK_MENU,     0,  // minus
+    0,                           // 60: not assigned
+    0,          0,           0,
+    0,          0,                                                // yen, caret, underscore, semicolon, colon
+    0,          0,           0,                                   // leftBracket, rightBracket, at
+    0,          VK_DECIMAL,  APIKeyboardProperties::padEnterKey,  // padComma, padDecimal, padEnter
+    VK_ADD,     VK_SUBTRACT, VK_MULTIPLY,
+    VK_DIVIDE,  0,           0,  // padEquals, padClear
 };
 
 // The character whose key a punctuation code is bound to, or 0.
@@ -95,7 +108,7 @@ int storeIndex(int scanCode, bool extended, int virtualKey) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void APIKeyboardProperties::initialize() {
     std::memset(key, 0, sizeof key);
@@ -116,8 +129,8 @@ void APIKeyboardProperties::bindKeyCode() {
 }
 
 void APIKeyboardProperties::update() {
-    unsigned char (&pressed)[256] = key[Keyboard::pressed];
-    unsigned char (&previous)[256] = key[Keyboard::previous];
+    unsigned char(&pressed)[256] = key[Keyboard::pressed];
+    unsigned char(&previous)[256] = key[Keyboard::previous];
     std::memcpy(previous, pressed, sizeof previous);
     if (rawInput)
         std::memcpy(pressed, keysDown, sizeof pressed);
@@ -200,13 +213,12 @@ void APIKeyboardProperties::follow(int scanCode, bool extended, int virtualKey, 
         return;
     keysDown[index] = down ? down_bit : 0;
     // The shift, control and alt keys are also the keys of either side.
-    const int sides[3][3] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
-                             {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
-                             {VK_MENU, VK_LMENU, VK_RMENU}};
+    const int sides[3][3] = {
+        {VK_SHIFT, VK_LSHIFT, VK_RSHIFT}, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL}, {VK_MENU, VK_LMENU, VK_RMENU}};
     for (const auto& side : sides)
         if (index == side[1] || index == side[2])
             keysDown[side[0]] = keysDown[side[1]] | keysDown[side[2]];
     update();
 }
 
-} // namespace Fovix
+}  // namespace Fovix

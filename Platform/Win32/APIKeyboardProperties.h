@@ -61,6 +61,6 @@ public:
     static void follow(int scanCode, bool extended, int virtualKey, bool down);
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -16,7 +16,7 @@ namespace {
 unsigned char& flag(Mouse::ButtonCode button, Mouse::ButtonState state) {
     return APIMouseProperties::buttonstate[button + 3 * state];
 }
-} // namespace
+}  // namespace
 
 void APIMouseProperties::initialize() { refresh(); }
 
@@ -73,4 +73,4 @@ void APIMouseProperties::buttonMessage(Mouse::ButtonCode button, bool down) {
     }
 }
 
-} // namespace Fovix
+}  // namespace Fovix

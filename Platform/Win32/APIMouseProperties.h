@@ -42,6 +42,6 @@ public:
     static void buttonMessage(Mouse::ButtonCode button, bool down);
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -25,7 +25,7 @@ long long queryFrequency() {
 
 long long countsPerSecond = queryFrequency();
 
-} // namespace
+}  // namespace
 
 unsigned long long clockTicksNow() {
     LARGE_INTEGER now;
@@ -45,9 +45,7 @@ long long countsToWholeMilliseconds(long long counts, long long frequency) {
     return counts / frequency * 1000 + counts % frequency * 1000 / frequency;
 }
 
-double Clock::at_msec() const {
-    return countsToMilliseconds(static_cast<long long>(ticks), countsPerSecond);
-}
+double Clock::at_msec() const { return countsToMilliseconds(static_cast<long long>(ticks), countsPerSecond); }
 
 void Clock::initialize() {
     countsPerSecond = queryFrequency();
@@ -61,4 +59,4 @@ int Gettime_ms() {
     return static_cast<int>(static_cast<unsigned int>(ms));
 }
 
-} // namespace Fovix
+}  // namespace Fovix

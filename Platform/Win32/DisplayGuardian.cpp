@@ -56,8 +56,8 @@ bool startGuardian(HANDLE pipeRead) {
     std::vector<char> attributes(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
     if (handles[0] && handles[1] && InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, sizeof handles,
-                                      nullptr, nullptr)) {
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, sizeof handles, nullptr,
+                                      nullptr)) {
             std::string commandLine = "\"" + program + "\" " +
                                       std::to_string(reinterpret_cast<std::uintptr_t>(handles[0])) + " " +
                                       std::to_string(reinterpret_cast<std::uintptr_t>(handles[1]));
@@ -124,11 +124,9 @@ void send(const void* message, DWORD size, bool change) {
     }
 }
 
-void send(DisplayGuardian::Message kind, bool change) {
-    send(&kind, 1, change);
-}
+void send(DisplayGuardian::Message kind, bool change) { send(&kind, 1, change); }
 
-} // namespace
+}  // namespace
 
 void DisplayGuardian::installHandlers() {
     previous_filter = SetUnhandledExceptionFilter(&onCrash);
@@ -148,4 +146,4 @@ void DisplayGuardian::rampLoading(const WORD* saved) {
 
 void DisplayGuardian::rampRestored() { send(RAMP_RESTORED, false); }
 
-} // namespace Fovix
+}  // namespace Fovix

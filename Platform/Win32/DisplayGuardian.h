@@ -50,6 +50,6 @@ public:
     static void rampRestored();
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

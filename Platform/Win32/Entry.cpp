@@ -38,12 +38,12 @@ std::string describe(const std::exception& e) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR commandLine, int showCommand) {
     using Fovix::APIApplicationProperties;
-    APIApplicationProperties::startupinfo =
-        APIApplicationProperties(hInstance, hPrevInstance, commandLine, showCommand);
+    APIApplicationProperties::startupinfo = APIApplicationProperties(hInstance, hPrevInstance, commandLine,
+                                                                     showCommand);
     if (__argv && __argc > 1)  // the C run-time's split of the command line
         Fovix::AppInfo::arguments.assign(__argv + 1, __argv + __argc);
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);

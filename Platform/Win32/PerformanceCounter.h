@@ -14,6 +14,6 @@ double countsToMilliseconds(long long counts, long long countsPerSecond);
 // The same truncated toward zero, exact in integers.
 long long countsToWholeMilliseconds(long long counts, long long countsPerSecond);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -17,11 +17,11 @@ void productRow(int n, int k, double alpha, const double* aRow, const double* b,
     }
 }
 
-} // namespace
+}  // namespace
 
-void cblas_dgemm(CBLAS_ORDER order, CBLAS_TRANSPOSE transA, CBLAS_TRANSPOSE transB, int m, int n,
-                 int k, double alpha, const double* a, int lda, const double* b, int ldb, double beta,
-                 double* c, int ldc) {
+void cblas_dgemm(CBLAS_ORDER order, CBLAS_TRANSPOSE transA, CBLAS_TRANSPOSE transB, int m, int n, int k,
+                 double alpha, const double* a, int lda, const double* b, int ldb, double beta, double* c,
+                 int ldc) {
     if (order != CblasRowMajor || transA != CblasNoTrans || transB != CblasNoTrans)
         return;  // not used by the framework
     for (int i = 0; i < m; ++i)

@@ -48,7 +48,7 @@ double counterFrequency() {
     return static_cast<double>(counts.QuadPart);
 }
 
-} // namespace
+}  // namespace
 
 RetracePacer::RetracePacer(HDC deviceContext, double refreshRate)
     : frequency(counterFrequency()), period(frequency / refreshRate), grid(period) {
@@ -56,7 +56,8 @@ RetracePacer::RetracePacer(HDC deviceContext, double refreshRate)
 
     HMODULE gdi = GetModuleHandleA("gdi32.dll");
     const auto open = gdi ? entry<OpenAdapterFunction>(gdi, "D3DKMTOpenAdapterFromHdc") : nullptr;
-    waitForBlank = gdi ? reinterpret_cast<void*>(entry<WaitFunction>(gdi, "D3DKMTWaitForVerticalBlankEvent")) : nullptr;
+    waitForBlank = gdi ? reinterpret_cast<void*>(entry<WaitFunction>(gdi, "D3DKMTWaitForVerticalBlankEvent"))
+                       : nullptr;
     closeAdapter = gdi ? reinterpret_cast<void*>(entry<CloseFunction>(gdi, "D3DKMTCloseAdapter")) : nullptr;
     OpenAdapterFromHdc request{};
     request.hdc = deviceContext;
@@ -135,4 +136,4 @@ SwapStamp RetracePacer::swapped() {
     return stamp;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

@@ -55,6 +55,6 @@ private:
     void* closeAdapter = nullptr;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

@@ -20,11 +20,9 @@ std::string systemText(DWORD code) {
     return result;
 }
 
-HANDLE handleOf(std::intptr_t file) {
-    return reinterpret_cast<HANDLE>(file);
-}
+HANDLE handleOf(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
-} // namespace
+}  // namespace
 
 SyncedFile::~SyncedFile() {
     if (handleOf(file_) != INVALID_HANDLE_VALUE)
@@ -75,4 +73,4 @@ bool SyncedFile::fail() {
     return false;
 }
 
-} // namespace Fovix
+}  // namespace Fovix

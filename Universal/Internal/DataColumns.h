@@ -18,6 +18,6 @@ void check(const std::vector<std::string>& columns, const std::type_info& owner,
 [[noreturn]] void refuseUnknown(const std::string& column, const std::vector<std::string>& columns,
                                 const std::type_info& owner);
 
-} // namespace Fovix::DataColumns
+}  // namespace Fovix::DataColumns
 
 #endif

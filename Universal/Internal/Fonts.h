@@ -30,6 +30,6 @@ extern const LCDSegment lcdSegments[7];
 // 0 means the character is shown as a dot at the cell's bottom-right corner.
 extern const int lcdCodes[128];
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

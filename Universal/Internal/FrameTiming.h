@@ -27,7 +27,7 @@ struct SwapStamp {
     // Present MSC) or of a pacer's grid of refreshes; false: the display counts
     // nothing and the frame timing counts by time.
     bool counted = false;
-    std::uint64_t vblank = 0;   // the vblank at which the frame appeared
+    std::uint64_t vblank = 0;  // the vblank at which the frame appeared
     // true: `onset` is the display's own time stamp of that vblank; false: an
     // estimate (the grid's time of the vblank, or when the swap returned).
     bool stamped = false;
@@ -115,7 +115,7 @@ private:
     void count(int n, int missed);
     void keep(const Canvas::FrameRecord& r);
 
-    double period;          // ms per refresh
+    double period;  // ms per refresh
     int pending = 0;
     bool onScreen = false;  // a frame has been shown
     std::uint64_t lastVblank = 0;
@@ -220,6 +220,6 @@ Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refre
 // One line on standard error about how frames are timed on this display.
 void timingNotice(const char* line);
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

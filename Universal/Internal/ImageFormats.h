@@ -86,7 +86,7 @@ private:
     std::string temporaryPath;  // the file being written, until it is renamed
 };
 
-} // namespace IMAGE_FORMATS
-} // namespace Fovix
+}  // namespace IMAGE_FORMATS
+}  // namespace Fovix
 
 #endif

@@ -39,6 +39,6 @@ private:
     static void add(Input::Event::Device device, int code, bool down, const Stamp& stamp);
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

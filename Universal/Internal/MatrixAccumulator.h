@@ -26,12 +26,12 @@ public:
     MatrixAccumulator& operator=(const MatrixAccumulator&) = delete;
 
     // Element-wise terms; operands need storage and the target's dimensions.
-    void add(double x, bool sign);                             // +- x
-    void add(const Matrix& a, bool sign);                      // +- a
-    void mul(const Matrix& a, double x, bool sign);            // +- x * a
-    void div(const Matrix& a, double x, bool sign);            // +- a / x
+    void add(double x, bool sign);                                  // +- x
+    void add(const Matrix& a, bool sign);                           // +- a
+    void mul(const Matrix& a, double x, bool sign);                 // +- x * a
+    void div(const Matrix& a, double x, bool sign);                 // +- a / x
     void mulElements(const Matrix& a, const Matrix& b, bool sign);  // +- a * b
-    void powElements(const Matrix& a, double p, bool sign);    // +- a ^ p
+    void powElements(const Matrix& a, double p, bool sign);         // +- a ^ p
 
     // Keeps a temporary operand alive as long as the accumulator.
     const Matrix& keep(std::unique_ptr<Matrix> temporary);
@@ -57,7 +57,7 @@ public:
         int a_stride;
         const double* b;  // element (1, 1) of the second operand, or null
         int b_stride;
-        bool broadcast;   // `a` is one row of ones used for every row
+        bool broadcast;  // `a` is one row of ones used for every row
     };
 
 private:
@@ -78,6 +78,6 @@ private:
     std::vector<std::unique_ptr<Matrix>> temporaries_;
 };
 
-} // namespace Fovix
+}  // namespace Fovix
 
 #endif

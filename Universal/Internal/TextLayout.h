@@ -62,7 +62,7 @@ struct Result {
 Result layOut(const std::u32string& text, const std::vector<GlyphBox>& boxes, int lineHeight, double x, double y,
               int align, double wrapWidth);
 
-} // namespace TextLayout
-} // namespace Fovix
+}  // namespace TextLayout
+}  // namespace Fovix
 
 #endif

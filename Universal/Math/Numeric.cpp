@@ -5,9 +5,7 @@
 namespace Fovix {
 namespace Math {
 
-double mod(double a, double b) {
-    return a - b * std::floor(a / b);
-}
+double mod(double a, double b) { return a - b * std::floor(a / b); }
 
 int round(double x) {
     double whole;
@@ -15,5 +13,5 @@ int round(double x) {
     return static_cast<int>(fraction >= 0.5 ? std::ceil(x) : std::floor(x));
 }
 
-} // namespace Math
-} // namespace Fovix
+}  // namespace Math
+}  // namespace Fovix

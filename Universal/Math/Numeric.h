@@ -17,7 +17,7 @@ double mod(double a, double b);
 // round(2.5) = 3, round(-0.2) = -1, round(-2.5) = -3.
 int round(double x);
 
-} // namespace Math
-} // namespace Fovix
+}  // namespace Math
+}  // namespace Fovix
 
 #endif

@@ -13,13 +13,9 @@ namespace {
 uint32_t seedInForce = 0;
 }
 
-double random() {
-    return genrand_close1_open2() - 1.0;
-}
+double random() { return genrand_close1_open2() - 1.0; }
 
-double random(double x) {
-    return random() * x;
-}
+double random(double x) { return random() * x; }
 
 double random(double min, double max) {
     if (!std::isfinite(min) || !std::isfinite(max))
@@ -34,15 +30,11 @@ double random(double min, double max) {
     return min * (1 - u) + max * u;
 }
 
-int random(int n) {
-    return static_cast<int>(n * random());
-}
+int random(int n) { return static_cast<int>(n * random()); }
 
 // One reading of the clock seeds both generators, so that the seed recorded
 // replays the C library's sequence too.
-void randomize() {
-    randomize(static_cast<unsigned long>(std::time(nullptr)));
-}
+void randomize() { randomize(static_cast<unsigned long>(std::time(nullptr))); }
 
 void randomize(unsigned long seed) {
     seedInForce = static_cast<uint32_t>(seed);
@@ -50,9 +42,7 @@ void randomize(unsigned long seed) {
     init_gen_rand(seedInForce);
 }
 
-unsigned long randomSeed() {
-    return seedInForce;
-}
+unsigned long randomSeed() { return seedInForce; }
 
 namespace Math {
 
@@ -67,5 +57,5 @@ void setscramble(int* values, unsigned count) {
     }
 }
 
-} // namespace Math
-} // namespace Fovix
+}  // namespace Math
+}  // namespace Fovix

@@ -15,14 +15,14 @@ namespace Fovix {
 // library's `random()` from <stdlib.h>. Write `Fovix::random()`; the forms with
 // arguments are not affected.
 
-double random();                          // uniform in [0, 1)
-double random(double x);                  // random() * x
+double random();          // uniform in [0, 1)
+double random(double x);  // random() * x
 // Uniform in [min, max), also when max - min exceeds the largest double
 // (random(-DBL_MAX, DBL_MAX) is finite). Throws "min exceeds max in
 // random(min, max)" when min > max and "non-finite bound in random(min, max)"
 // when a bound is infinite or NaN; a refused call draws nothing.
 double random(double min, double max);
-int random(int n);                        // trunc(n * random()): 0 .. n-1 for n > 0
+int random(int n);  // trunc(n * random()): 0 .. n-1 for n > 0
 
 // Seeds dSFMT and the C library's rand(): from the calendar time (whole
 // seconds), or with `seed` (taken as 32 bits). The same seed repeats the draws,
@@ -66,7 +66,7 @@ void shuffle(std::vector<T>& items) {
     shuffle(items.data(), items.size());
 }
 
-} // namespace Math
-} // namespace Fovix
+}  // namespace Math
+}  // namespace Fovix
 
 #endif

@@ -6,7 +6,7 @@ using namespace Fovix;
 
 namespace Lab {
 struct Trial {};
-}
+}  // namespace Lab
 
 void fovix_main() {
     randomize(3);

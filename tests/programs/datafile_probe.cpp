@@ -17,8 +17,11 @@ void fovix_main() {
     DataFile data(std::getenv("FOVIX_DATA_PATH"));
     std::cout << "seed " << randomSeed() << "\npath " << data.path() << std::endl;
     for (int row = 1; row <= rows; ++row, trials.next())
-        data.writeRow({{"trial", row}, {"orientation", trials["orientation"]}, {"contrast", trials["contrast"]},
-                       {"rt", 400 + row / 3.0}, {"response", row % 2 ? "left" : "right"}});
+        data.writeRow({{"trial", row},
+                       {"orientation", trials["orientation"]},
+                       {"contrast", trials["contrast"]},
+                       {"rt", 400 + row / 3.0},
+                       {"response", row % 2 ? "left" : "right"}});
     data.set("trial", rows + 1).set(trials.current());
     std::raise(SIGKILL);
 }

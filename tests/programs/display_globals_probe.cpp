@@ -22,7 +22,7 @@ struct StartLog {
     StartLog() { std::ofstream(setting("FOVIX_PROBE_LOG"), std::ios::app) << "started" << std::endl; }
 } startLog;
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     results << "trial,response" << std::endl;

@@ -38,7 +38,7 @@ void forkLongLivedChild() {
     _exit(0);
 }
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     const char* probe = std::getenv("FOVIX_PROBE");

@@ -10,13 +10,14 @@
 
 namespace Experiment {
 struct Stimulus {};
-}
+}  // namespace Experiment
 
 void fovix_main() {
     const char* value = std::getenv("FOVIX_PROBE_CASE");
     const std::string probe = value ? value : "";
     if (probe == "exception")
-        throw Fovix::Exception(typeid(Experiment::Stimulus), "ARGUMENT ERROR", "frame duration must be more than zero.");
+        throw Fovix::Exception(typeid(Experiment::Stimulus), "ARGUMENT ERROR",
+                               "frame duration must be more than zero.");
     if (probe == "message")
         throw Fovix::Exception("min exceeds max in random(min, max)");
     if (probe == "string")

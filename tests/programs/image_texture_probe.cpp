@@ -18,19 +18,16 @@ Color level(int x, int y) {
     return Color((x * 7 + y) % 256 / 255.0, (y * 3) % 256 / 255.0, (x + 2 * y) % 256 / 255.0, 1);
 }
 
-int byte(double v) {
-    return static_cast<int>(v * 255 + 0.5);
-}
+int byte(double v) { return static_cast<int>(v * 255 + 0.5); }
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     Canvas canvas(Canvas::FULLSCREEN);
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     std::cout << "version " << glGetString(GL_VERSION) << "\n"
               << "npot-extension "
-              << (extensions && std::strstr(extensions, "GL_ARB_texture_non_power_of_two") ? 1 : 0)
-              << "\n";
+              << (extensions && std::strstr(extensions, "GL_ARB_texture_non_power_of_two") ? 1 : 0) << "\n";
 
     Image img(300, 200, Image::RGB, Image::UBYTE);
     for (int y = 0; y < 200; ++y)

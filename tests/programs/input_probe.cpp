@@ -19,12 +19,11 @@ std::string setting(const char* name) {
 }
 
 void report(const char* what) {
-    std::cout << what << " listener " << Input::runningInputListner << " allReleased "
-              << Keyboard::allReleased() << " escape " << Input::get(Keyboard::escape, Keyboard::pushed)
-              << std::endl;
+    std::cout << what << " listener " << Input::runningInputListner << " allReleased " << Keyboard::allReleased()
+              << " escape " << Input::get(Keyboard::escape, Keyboard::pushed) << std::endl;
 }
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     const std::string probe = setting("FOVIX_PROBE_CASE");

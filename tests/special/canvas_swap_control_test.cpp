@@ -56,7 +56,8 @@ xcb_present_complete_notify_event_t awaitNotify(xcb_connection_t* c, xcb_special
             throw std::runtime_error("Present connection lost");
         const auto notify = *reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
         std::free(e);
-        if (notify.event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && notify.kind == kind && notify.serial == serial)
+        if (notify.event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && notify.kind == kind &&
+            notify.serial == serial)
             return notify;
     }
 }
@@ -74,8 +75,21 @@ public:
         x = XOpenDisplay(nullptr);
         c = XGetXCBConnection(x);
         const int screen = DefaultScreen(x);
-        int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_PIXMAP_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                            GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DOUBLEBUFFER, False, None};
+        int attributes[] = {GLX_X_RENDERABLE,
+                            True,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_PIXMAP_BIT,
+                            GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_RED_SIZE,
+                            8,
+                            GLX_GREEN_SIZE,
+                            8,
+                            GLX_BLUE_SIZE,
+                            8,
+                            GLX_DOUBLEBUFFER,
+                            False,
+                            None};
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(x, screen, attributes, &count);
         GLXFBConfig config = configs[0];
@@ -99,7 +113,8 @@ public:
         context = glXCreateNewContext(x, config, GLX_RGBA_TYPE, nullptr, True);
         const std::uint32_t eid = xcb_generate_id(c);
         events = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
-        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window),
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         xcb_present_notify_msc(c, static_cast<xcb_window_t>(window), 0, 0, 0, 0);
         xcb_flush(c);
         lastMsc = awaitNotify(c, events, XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC, 0).msc;
@@ -129,9 +144,9 @@ public:
         realFinish();
         glXMakeContextCurrent(canvasDisplay, draw, read, canvasContext);
         ++serial;
-        xcb_present_pixmap(c, static_cast<xcb_window_t>(window), static_cast<xcb_pixmap_t>(pixmaps[next]), serial, 0, 0,
-                           0, 0, 0, 0, 0, XCB_PRESENT_OPTION_NONE, lastMsc + static_cast<std::uint64_t>(swapInterval),
-                           0, 0, 0, nullptr);
+        xcb_present_pixmap(c, static_cast<xcb_window_t>(window), static_cast<xcb_pixmap_t>(pixmaps[next]), serial,
+                           0, 0, 0, 0, 0, 0, 0, XCB_PRESENT_OPTION_NONE,
+                           lastMsc + static_cast<std::uint64_t>(swapInterval), 0, 0, 0, nullptr);
         xcb_flush(c);
         next ^= 1;
         outstanding = true;
@@ -175,7 +190,8 @@ public:
         XSync(x, False);
         const std::uint32_t eid = xcb_generate_id(c);
         events = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
-        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window),
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
     }
     ~VblankWaiter() {
         xcb_unregister_for_special_event(c, events);
@@ -199,7 +215,7 @@ std::unique_ptr<VblankWaiter> vblankWaiter;
 
 void standInSwapInterval(::Display*, GLXDrawable, int interval) { swapInterval = interval; }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -239,7 +255,7 @@ void glFinish() {
     realFinish();
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace {
 
@@ -264,7 +280,7 @@ protected:
     std::unique_ptr<Canvas> canvas;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SwapControl, ASwapIntervalThatDoesNotLockIsDetectedAndFlipsArePacedOnTheServersVblanks) {
     EXPECT_EQ(takeOver(Driver::IgnoresInterval),

@@ -118,14 +118,13 @@ protected:
     int failedFlipsBefore = 0;
 };
 
-} // namespace
+}  // namespace
 
 // A virtual machine here pauses for a few milliseconds about once a second, so
 // a clean stretch of 120 frames may take several tries; each try still has to
 // count exactly the vblanks the server skipped.
 TEST_F(CanvasTiming, QuickFramesDropNoRefresh) {
-    const Outcome outcome =
-        playExpecting(std::vector<Step>(120, Step{1}), std::vector<std::int64_t>(120, 1), 12);
+    const Outcome outcome = playExpecting(std::vector<Step>(120, Step{1}), std::vector<std::int64_t>(120, 1), 12);
     EXPECT_EQ(outcome.counted, std::vector<int>(120, 0));
     EXPECT_EQ(canvas->FPSStatus.failed, 0);
     EXPECT_EQ(canvas->FPSStatus.requested, 120);
@@ -208,10 +207,11 @@ FlipRun sixHundredFlips(Canvas& canvas, FovixTest::DisplayProbe& probe, double s
     FlipRun run;
     run.frames = canvas.frameLog();
     run.serverSkipped = static_cast<std::int64_t>(after.msc - before.msc) - 600;
-    auto reading = [](const char* name, const FovixTest::DisplayProbe::CounterReading& r, const Canvas::FrameRecord& f) {
+    auto reading = [](const char* name, const FovixTest::DisplayProbe::CounterReading& r,
+                      const Canvas::FrameRecord& f) {
         return std::string(name) + " read " + std::to_string(r.msc) + " at " +
-               std::to_string(static_cast<double>(r.ust) / 1e3 - f.onset.at_msec()) + " ms after the onset of vblank " +
-               std::to_string(f.vblank) + "; ";
+               std::to_string(static_cast<double>(r.ust) / 1e3 - f.onset.at_msec()) +
+               " ms after the onset of vblank " + std::to_string(f.vblank) + "; ";
     };
     run.readings = reading("before", before, primer) + reading("after", after, run.frames.back());
     return run;
@@ -250,7 +250,7 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(CanvasTiming, SixHundredQuickFlipsCountExactlyTheVblanksTheServerSkipped) {
     const FlipRun run = sixHundredFlips(*canvas, probe, 0);
@@ -266,7 +266,8 @@ TEST_F(CanvasTiming, AStallEveryFiftyFramesCountsExactlyTheVblanksTheServerSkipp
     EXPECT_GE(run.serverSkipped, 12 * 2);
     expectServerOnsets(run, probe);
 
-    const std::string name = std::string("canvas_timing_") + std::to_string(std::lround(canvas->getRefreshRate())) + "hz";
+    const std::string name = std::string("canvas_timing_") +
+                             std::to_string(std::lround(canvas->getRefreshRate())) + "hz";
     canvas->saveFrameLog(name + ".tsv");
     canvas->saveTimingReport(name + ".png");
     const std::string log = fileText(name + ".tsv");

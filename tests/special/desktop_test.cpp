@@ -184,8 +184,8 @@ private:
 // taken by weston-screenshooter.
 std::vector<unsigned long> compositorPixels(const std::vector<std::pair<int, int>>& points) {
     FovixTest::TemporaryFolder folder;
-    const FovixTest::ProcessResult shot =
-        FovixTest::runProgram("/bin/sh", {"-c", "cd \"$0\" && weston-screenshooter", folder.path()}, {}, 30);
+    const FovixTest::ProcessResult shot = FovixTest::runProgram(
+        "/bin/sh", {"-c", "cd \"$0\" && weston-screenshooter", folder.path()}, {}, 30);
     if (shot.exitStatus != 0)
         throw std::runtime_error("weston-screenshooter failed: " + shot.errors);
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -329,7 +329,7 @@ TEST_F(DesktopCanvas, RefreshRateAndFrameRecordsSayWhatIsKnown) {
         double tolerance;
     } expected[] = {
         {"weston", 60, 0.5},  // 59.92 (the mode) or the clock's 60.0: too close to tell apart on a busy machine
-        {"mutter", 60, 1.0},  {"xvfb-mutter", 60, 0}, {"xvfb", 60, 0}, {"xorg", 65e6 / (1344.0 * 806), 0},
+        {"mutter", 60, 1.0}, {"xvfb-mutter", 60, 0}, {"xvfb", 60, 0}, {"xorg", 65e6 / (1344.0 * 806), 0},
     };
     for (const auto& e : expected)
         if (server == e.server) {
@@ -397,4 +397,4 @@ TEST_F(DesktopCanvas, GammaFallsToSoftwareUnderXwayland) {
     EXPECT_EQ(screen.gammaRamp(), ramp);
 }
 
-} // namespace
+}  // namespace

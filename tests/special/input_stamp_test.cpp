@@ -117,4 +117,4 @@ TEST_P(StampWhileFlipping, EveryPressIsStampedWithinTwoMillisecondsOfItsInjectio
 // 0: at every flip(1); 100: every 100 ms (six frames at 60 Hz).
 INSTANTIATE_TEST_SUITE_P(Reading, StampWhileFlipping, ::testing::Values(0.0, 100.0));
 
-} // namespace
+}  // namespace

@@ -102,9 +102,10 @@ class InstalledSpintop {
 public:
     InstalledSpintop() {
         const std::string command = std::string(FOVIX_CMAKE_COMMAND);
-        installed = FovixTest::runProgram(command, {"--install", FOVIX_BINARY_DIR, "--component", "Spintop",
-                                                    "--prefix", folder.path() + "/prefix"},
-                                          {}, 120);
+        installed = FovixTest::runProgram(
+            command,
+            {"--install", FOVIX_BINARY_DIR, "--component", "Spintop", "--prefix", folder.path() + "/prefix"}, {},
+            120);
     }
     std::string program() const { return folder.path() + "/prefix/bin/Spintop"; }
     std::string picture() const { return folder.path() + "/prefix/bin/Spintop.png"; }
@@ -276,9 +277,8 @@ TEST_F(SpintopTest, WithoutItsPictureReportsTheFileAndEndsWithOne) {
 
     const auto result = FovixTest::runProgram(alone + "/Spintop", {}, spintop->environment(), 30);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.output.find("[FILE ACCESS ERROR] Failed to open the requested file.\n"),
-              std::string::npos)
+    EXPECT_NE(result.output.find("[FILE ACCESS ERROR] Failed to open the requested file.\n"), std::string::npos)
         << result.output;
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ void record(unsigned long frames) {
 
 unsigned long frames = 0;
 
-} // namespace
+}  // namespace
 
 extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     if (const SwapBuffers real = realSwapBuffers())

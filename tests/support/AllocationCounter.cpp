@@ -9,7 +9,7 @@
 namespace {
 thread_local bool counting = false;
 thread_local long allocations = 0;
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) {
     if (counting)
@@ -33,4 +33,4 @@ long stopCountingAllocations() {
     return allocations;
 }
 
-} // namespace FovixTest
+}  // namespace FovixTest

@@ -8,6 +8,6 @@ namespace FovixTest {
 void startCountingAllocations();
 long stopCountingAllocations();  // the count since start
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

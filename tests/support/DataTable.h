@@ -7,9 +7,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,9 +69,7 @@ inline DataTable readDataTable(const std::string& text, char separator) {
     return table;
 }
 
-inline bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The number a field holds; `complete` is false when text follows it.
 inline double parsedNumber(const std::string& text, bool* complete = nullptr) {
@@ -83,15 +81,40 @@ inline double parsedNumber(const std::string& text, bool* complete = nullptr) {
 }
 
 // Numbers and texts that a careless writer would not read back as they were.
-inline const std::vector<double> awkwardNumbers = {
-    0.1, 1.0 / 3, -0.0, 0.0, DBL_MIN, 4.9e-324, DBL_MAX, -DBL_MAX, 1e300, 123456789.12345679,
-    std::nextafter(1.0, 2.0), 3.141592653589793, -2.5e-17, 412.80551699999996, 1e21, 1e-7,
-    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+inline const std::vector<double> awkwardNumbers = {0.1,
+                                                   1.0 / 3,
+                                                   -0.0,
+                                                   0.0,
+                                                   DBL_MIN,
+                                                   4.9e-324,
+                                                   DBL_MAX,
+                                                   -DBL_MAX,
+                                                   1e300,
+                                                   123456789.12345679,
+                                                   std::nextafter(1.0, 2.0),
+                                                   3.141592653589793,
+                                                   -2.5e-17,
+                                                   412.80551699999996,
+                                                   1e21,
+                                                   1e-7,
+                                                   std::numeric_limits<double>::infinity(),
+                                                   -std::numeric_limits<double>::infinity()};
 
-inline const std::vector<std::string> awkwardTexts = {
-    "left", "", "tab\there", "comma, here", "quote \"here\"", "\"", "line\nbreak", "cr\rand crlf\r\n",
-    "# not a comment", "ends with #", " spaced ", "back\\slash \\t", "\xc3\xbcnicode", "a\t\"b\",\nc"};
+inline const std::vector<std::string> awkwardTexts = {"left",
+                                                      "",
+                                                      "tab\there",
+                                                      "comma, here",
+                                                      "quote \"here\"",
+                                                      "\"",
+                                                      "line\nbreak",
+                                                      "cr\rand crlf\r\n",
+                                                      "# not a comment",
+                                                      "ends with #",
+                                                      " spaced ",
+                                                      "back\\slash \\t",
+                                                      "\xc3\xbcnicode",
+                                                      "a\t\"b\",\nc"};
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

@@ -5,8 +5,8 @@
 // windows are mapped, what the pointer looks like, the screen's pixels, the
 // RandR mode and gamma ramp, and the Present vblank counter.
 
-#include <X11/Xlib.h>
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
@@ -117,11 +117,12 @@ public:
                     chosen = mode.id;
             }
             if (chosen) {
-                const int mmWidth = static_cast<int>(width * 25.4 / 96), mmHeight = static_cast<int>(height * 25.4 / 96);
+                const int mmWidth = static_cast<int>(width * 25.4 / 96),
+                          mmHeight = static_cast<int>(height * 25.4 / 96);
                 if (width > screenWidth())
                     XRRSetScreenSize(display, root, width, height, mmWidth, mmHeight);
-                XRRSetCrtcConfig(display, res, res->crtcs[i], CurrentTime, info->x, info->y, chosen, info->rotation,
-                                 info->outputs, info->noutput);
+                XRRSetCrtcConfig(display, res, res->crtcs[i], CurrentTime, info->x, info->y, chosen,
+                                 info->rotation, info->outputs, info->noutput);
                 XRRSetScreenSize(display, root, width, height, mmWidth, mmHeight);
                 XSync(display, False);
             }
@@ -149,7 +150,9 @@ public:
             XRRCrtcInfo* info = XRRGetCrtcInfo(display, res, res->crtcs[i]);
             if (info->mode) {
                 XRRCrtcGamma* gamma = XRRGetCrtcGamma(display, res->crtcs[i]);
-                const unsigned short* values = channel == 0 ? gamma->red : channel == 1 ? gamma->green : gamma->blue;
+                const unsigned short* values = channel == 0   ? gamma->red
+                                               : channel == 1 ? gamma->green
+                                                              : gamma->blue;
                 ramp.assign(values, values + gamma->size);
                 XRRFreeGamma(gamma);
             }
@@ -246,8 +249,8 @@ public:
             if (!connected)
                 continue;
             if (!offered) {
-                std::string name =
-                    std::to_string(width) + "x" + std::to_string(height) + "_" + std::to_string(std::lround(rate));
+                std::string name = std::to_string(width) + "x" + std::to_string(height) + "_" +
+                                   std::to_string(std::lround(rate));
                 XRRModeInfo mode{};
                 mode.width = static_cast<unsigned>(width);
                 mode.height = static_cast<unsigned>(height);
@@ -288,7 +291,8 @@ private:
         xcb_connection_t* c = XGetXCBConnection(display);
         const std::uint32_t eid = xcb_generate_id(c);
         xcb_special_event_t* events = xcb_register_for_special_xge(c, &xcb_present_id, eid, nullptr);
-        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window), XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        xcb_present_select_input(c, eid, static_cast<xcb_window_t>(window),
+                                 XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         return events;
     }
 
@@ -374,6 +378,6 @@ inline unsigned long glPixel(GLenum buffer, int x, int y, int height) {
     return (static_cast<unsigned long>(rgba[0]) << 16) | (rgba[1] << 8) | rgba[2];
 }
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

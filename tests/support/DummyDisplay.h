@@ -29,6 +29,6 @@ inline std::vector<unsigned short> powerRamp(double gamma) {
     return ramp;
 }
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

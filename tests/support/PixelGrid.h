@@ -21,8 +21,7 @@ class PixelGrid {
 public:
     using Pixels = std::set<std::pair<int, int>>;  // (x, y) pairs
 
-    static PixelGrid read(GLenum buffer, int width, int height)
-    {
+    static PixelGrid read(GLenum buffer, int width, int height) {
         PixelGrid grid;
         grid.width_ = width;
         grid.height_ = height;
@@ -37,8 +36,7 @@ public:
     }
 
     // 0xRRGGBB of the pixel; 0 outside the buffer.
-    unsigned long at(int x, int y) const
-    {
+    unsigned long at(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_)
             return 0;
         const unsigned char* p = &rgba_[(static_cast<std::size_t>(height_ - 1 - y) * width_ + x) * 4];
@@ -48,8 +46,7 @@ public:
     bool lit(int x, int y) const { return at(x, y) != 0; }
 
     // Every pixel that is not black.
-    Pixels litPixels() const
-    {
+    Pixels litPixels() const {
         Pixels pixels;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
@@ -59,8 +56,7 @@ public:
     }
 
     // Every pixel of exactly this colour.
-    Pixels pixelsOf(unsigned long rgb) const
-    {
+    Pixels pixelsOf(unsigned long rgb) const {
         Pixels pixels;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
@@ -70,8 +66,7 @@ public:
     }
 
     // Rows of '#' (lit) and '.' (black), for readable failure messages.
-    std::string picture(int left, int top, int w, int h) const
-    {
+    std::string picture(int left, int top, int w, int h) const {
         std::string text;
         for (int y = top; y < top + h; ++y) {
             for (int x = left; x < left + w; ++x)
@@ -88,8 +83,7 @@ private:
 };
 
 // All pixels of the rectangle with inclusive edges (left, top)-(right, bottom).
-inline PixelGrid::Pixels pixelBlock(int left, int top, int right, int bottom)
-{
+inline PixelGrid::Pixels pixelBlock(int left, int top, int right, int bottom) {
     PixelGrid::Pixels pixels;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
@@ -97,6 +91,6 @@ inline PixelGrid::Pixels pixelBlock(int left, int top, int right, int bottom)
     return pixels;
 }
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

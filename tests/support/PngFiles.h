@@ -44,13 +44,12 @@ inline void write(const std::string& path, const Layout& layout) {
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
-                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!layout.palette.empty())
         png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
     if (!layout.paletteAlpha.empty())
-        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()),
-                     nullptr);
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
     if (layout.hasTransparentColour)
         png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(&layout.transparentColour));
     png_write_info(png, info);
@@ -67,11 +66,11 @@ inline void write8(const std::string& path, int width, int height, int channels,
     layout.width = width;
     layout.height = height;
     layout.colorType = channels == 1   ? PNG_COLOR_TYPE_GRAY
-                     : channels == 3 ? PNG_COLOR_TYPE_RGB
-                                     : PNG_COLOR_TYPE_RGB_ALPHA;
+                       : channels == 3 ? PNG_COLOR_TYPE_RGB
+                                       : PNG_COLOR_TYPE_RGB_ALPHA;
     for (int y = 0; y < height; ++y)
         layout.rows.emplace_back(topDownPixels.begin() + y * width * channels,
-                               topDownPixels.begin() + (y + 1) * width * channels);
+                                 topDownPixels.begin() + (y + 1) * width * channels);
     write(path, layout);
 }
 
@@ -79,8 +78,7 @@ inline void write8(const std::string& path, int width, int height, int channels,
 // (PNG_FORMAT_GRAY, _RGB or _RGBA), top row first; 16-bit samples are taken
 // as sRGB-encoded like 8-bit ones. Empty when libpng refuses the file.
 inline std::vector<png_byte> decodeSimplified(const std::string& path, png_uint_32 format,
-                                              png_uint_32* width = nullptr,
-                                              png_uint_32* height = nullptr) {
+                                              png_uint_32* width = nullptr, png_uint_32* height = nullptr) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
@@ -118,6 +116,6 @@ inline png_uint_32 simplifiedFormat(Fovix::Image::PixelComponentsCnt cnt) {
                                           : PNG_FORMAT_RGBA;
 }
 
-} // namespace PngFiles
+}  // namespace PngFiles
 
 #endif

@@ -21,9 +21,9 @@ public:
     void TearDown() override { sharedCanvas.reset(); }
 };
 
-inline ::testing::Environment* const sharedCanvasEnvironment =
-    ::testing::AddGlobalTestEnvironment(new SharedCanvasEnvironment);
+inline ::testing::Environment* const sharedCanvasEnvironment = ::testing::AddGlobalTestEnvironment(
+    new SharedCanvasEnvironment);
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

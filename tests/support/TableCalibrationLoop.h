@@ -17,8 +17,7 @@ namespace FovixTest {
 
 // Calibrates with the table of step `step`: 17 samples of a power curve whose
 // exponent moves with the step, so that no two steps share an entry.
-inline void calibrateWithMeasuredTable(int step)
-{
+inline void calibrateWithMeasuredTable(int step) {
     std::vector<double> samples(17);
     for (int k = 0; k < 17; ++k)
         samples[k] = std::pow(k / 16.0, 1.5 + step * 1e-4);
@@ -30,6 +29,6 @@ inline void calibrateWithMeasuredTable(int step)
 inline std::size_t heapInUse() { return mallinfo2().uordblks; }
 #endif
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

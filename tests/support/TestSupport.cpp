@@ -53,7 +53,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-} // namespace
+}  // namespace
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, double timeoutSeconds) {
@@ -85,14 +85,14 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     }
 
     ProcessResult result;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.errors};
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
@@ -144,27 +144,25 @@ void expectThrown(const std::function<void()>& action, const std::string& title,
     }
 }
 
-} // namespace
+}  // namespace
 
-void expectException(const std::function<void()>& action, const std::type_info& type,
-                     const std::string& title, const std::string& message) {
+void expectException(const std::function<void()>& action, const std::type_info& type, const std::string& title,
+                     const std::string& message) {
     expectThrown(action, title, message, [&](const Fovix::Exception& e) { EXPECT_EQ(e.type, type) << e.to_s(); });
 }
 
-void expectException(const std::function<void()>& action, const std::string& typeName,
-                     const std::string& title, const std::string& message) {
+void expectException(const std::function<void()>& action, const std::string& typeName, const std::string& title,
+                     const std::string& message) {
     expectThrown(action, title, message,
                  [&](const Fovix::Exception& e) { EXPECT_EQ(Fovix::typeName(e.type), typeName) << e.to_s(); });
 }
 
-std::string testProgram(const std::string& name) {
-    return std::string(FOVIX_TEST_PROGRAM_DIR) + "/" + name;
-}
+std::string testProgram(const std::string& name) { return std::string(FOVIX_TEST_PROGRAM_DIR) + "/" + name; }
 
 TemporaryFolder::TemporaryFolder() {
     std::random_device seed;
-    std::mt19937_64 random(seed() ^ static_cast<unsigned long long>(
-                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(
+        seed() ^ static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path folder = base / ("fovix-test." + std::to_string(random() % 1000000000));
@@ -181,4 +179,4 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-} // namespace FovixTest
+}  // namespace FovixTest

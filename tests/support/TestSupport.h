@@ -25,12 +25,12 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& env = {}, double timeoutSeconds = 30);
 
 // Expects `action` to throw a Fovix::Exception of exactly this type, title and message.
-void expectException(const std::function<void()>& action, const std::type_info& type,
-                     const std::string& title, const std::string& message);
+void expectException(const std::function<void()>& action, const std::type_info& type, const std::string& title,
+                     const std::string& message);
 // The same, the type given by its name ("Fovix::APICanvasProperties"), for
 // classes a test cannot name.
-void expectException(const std::function<void()>& action, const std::string& typeName,
-                     const std::string& title, const std::string& message);
+void expectException(const std::function<void()>& action, const std::string& typeName, const std::string& title,
+                     const std::string& message);
 
 // The path of a test program built from tests/programs/<name>.cpp.
 std::string testProgram(const std::string& name);
@@ -48,6 +48,6 @@ private:
     std::string path_;
 };
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

@@ -56,8 +56,8 @@ public:
         Window root = 0, child = 0;
         int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
         unsigned int mask = 0;
-        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX,
-                      &windowY, &mask);
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                      &mask);
         return Fovix::Point(rootX, rootY);
     }
 
@@ -77,6 +77,6 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
     return true;
 }
 
-} // namespace FovixTest
+}  // namespace FovixTest
 
 #endif

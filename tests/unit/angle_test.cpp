@@ -10,8 +10,7 @@ using namespace Fovix;
 
 namespace {
 
-TEST(Angle, NinetyDegrees)
-{
+TEST(Angle, NinetyDegrees) {
     const Angle a(90);
     EXPECT_EQ(a.decadegree, 900);
     EXPECT_EQ(a.at_degree(), 90);
@@ -23,8 +22,7 @@ TEST(Angle, NinetyDegrees)
     EXPECT_NEAR(Angle(45).tan(), 1, 1e-14);
 }
 
-TEST(Angle, ConstructorsAndSetters)
-{
+TEST(Angle, ConstructorsAndSetters) {
     EXPECT_EQ(Angle().decadegree, 0);
     EXPECT_EQ(Angle(12.5).decadegree, 125);
     EXPECT_EQ(Angle(30.0, degree).decadegree, 300);
@@ -48,25 +46,17 @@ struct ClipCase {
 
 class AngleClip : public ::testing::TestWithParam<ClipCase> {};
 
-TEST_P(AngleClip, ReducesIntoOneTurn)
-{
-    EXPECT_DOUBLE_EQ(Angle(GetParam().degrees).clip(), GetParam().clipped);
-}
+TEST_P(AngleClip, ReducesIntoOneTurn) { EXPECT_DOUBLE_EQ(Angle(GetParam().degrees).clip(), GetParam().clipped); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AngleClip,
-                         ::testing::Values(ClipCase{370, 10}, ClipCase{-10, 350}, ClipCase{360, 0},
-                                           ClipCase{0, 0}, ClipCase{-720, 0}, ClipCase{725.5, 5.5},
-                                           ClipCase{359.9, 359.9},
+                         ::testing::Values(ClipCase{370, 10}, ClipCase{-10, 350}, ClipCase{360, 0}, ClipCase{0, 0},
+                                           ClipCase{-720, 0}, ClipCase{725.5, 5.5}, ClipCase{359.9, 359.9},
                                            // remainders that round up to a whole turn
                                            ClipCase{0.3 - (0.1 + 0.2), 0}, ClipCase{-1e-300, 0}));
 
-TEST(Angle, ClipOfADifferenceThatRoundsBelowZero)
-{
-    EXPECT_EQ((Angle(0.3) - Angle(0.1 + 0.2)).clip(), 0);
-}
+TEST(Angle, ClipOfADifferenceThatRoundsBelowZero) { EXPECT_EQ((Angle(0.3) - Angle(0.1 + 0.2)).clip(), 0); }
 
-TEST(Angle, UnitTags)
-{
+TEST(Angle, UnitTags) {
     EXPECT_EQ((1.0 | radian).at_degree(), 180 / 3.14159265358979);
     EXPECT_EQ((45 | degree).decadegree, Angle(45).decadegree);
     const Length l = 2.5 | pixel;
@@ -79,8 +69,7 @@ TEST(Angle, UnitTags)
     EXPECT_EQ(m.value, 4.5);
 }
 
-TEST(Angle, Arithmetic)
-{
+TEST(Angle, Arithmetic) {
     Angle a(30);
     const Angle b(15);
     EXPECT_EQ((a + b).at_degree(), 45);
@@ -93,4 +82,4 @@ TEST(Angle, Arithmetic)
     EXPECT_EQ(a.at_degree(), -5);
 }
 
-} // namespace
+}  // namespace

@@ -28,12 +28,15 @@ TEST_P(CanvasWithoutDisplay, PrintsOneLineAndExitsWithStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanvasWithoutDisplay,
     ::testing::Values(
-        NoDisplayCase{"Unset", {"DISPLAY"},
+        NoDisplayCase{"Unset",
+                      {"DISPLAY"},
                       "Fovix::APICanvasProperties [API ERROR] Cannot open a display: DISPLAY is not set."},
-        NoDisplayCase{"Empty", {"DISPLAY="},
+        NoDisplayCase{"Empty",
+                      {"DISPLAY="},
                       "Fovix::APICanvasProperties [API ERROR] Cannot open a display: DISPLAY is not set."},
-        NoDisplayCase{"NoServer", {"DISPLAY=:97"},
+        NoDisplayCase{"NoServer",
+                      {"DISPLAY=:97"},
                       "Fovix::APICanvasProperties [API ERROR] Cannot open the display \":97\"."}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -43,13 +43,13 @@ private:
 };
 #endif
 
-} // namespace
+}  // namespace
 
 TEST(CanvasArcdeg, OneDegreeOnA40UnitWide1280PixelDisplaySeenFrom57Units) {
     Canvas canvas;
     canvas.setPhysicalSettings(40, 30, 57, 1280, 1024);
     EXPECT_EQ(canvas.horizontalArcdegToPixel(1), 31);
-    EXPECT_EQ(canvas.varticalArcdegToPixel(1), 33);  // trunc(2 x 1024/30 x 57 x tan(pi/360)) = trunc(33.96)
+    EXPECT_EQ(canvas.varticalArcdegToPixel(1), 33);      // trunc(2 x 1024/30 x 57 x tan(pi/360)) = trunc(33.96)
     EXPECT_EQ(canvas.horizontalArcdegToPixel(-1), -31);  // toward zero
     EXPECT_EQ(canvas.horizontalArcdegToPixel(0), 0);
     EXPECT_EQ(canvas.getDisplayHorizontalPixelNumber(), 1280);

@@ -22,8 +22,7 @@ struct StrictMatch {
     ~StrictMatch() { Color::strict_match = false; }
 };
 
-void expectApiError(const std::function<void()>& call, const char* message)
-{
+void expectApiError(const std::function<void()>& call, const char* message) {
     try {
         call();
         FAIL() << "no error";
@@ -41,22 +40,19 @@ const char* const empty = "Failed to set color calibration table because a table
 
 const std::vector<double> identity{0, 1};
 
-void expectSoftwareValueMode()
-{
+void expectSoftwareValueMode() {
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_VALUE);
     EXPECT_EQ(Color::set_, &Color::set_correct_value);
     EXPECT_EQ(Color::get_, &Color::get_restore_gamma);
 }
 
-void expectSoftwareTableMode()
-{
+void expectSoftwareTableMode() {
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_TABLE);
     EXPECT_EQ(Color::set_, &Color::set_correct_table);
     EXPECT_EQ(Color::get_, &Color::get_restore_table);
 }
 
-TEST(ColorCalibration, StrictRefusalLeavesNoCalibration)
-{
+TEST(ColorCalibration, StrictRefusalLeavesNoCalibration) {
     StrictMatch strict;
     expectApiError([] { Color::setGammaValue(2.2, 2.2, 2.2); }, refused);
     EXPECT_EQ(Color::getCalibrationMode(), Color::NO_CALIBRATION);
@@ -66,8 +62,7 @@ TEST(ColorCalibration, StrictRefusalLeavesNoCalibration)
     EXPECT_EQ(Color::gray.r, 0.5);
 }
 
-TEST(ColorCalibration, SoftwareGammaTwo)
-{
+TEST(ColorCalibration, SoftwareGammaTwo) {
     const Color before(0.25);
     Color::setGammaValue(2.0, 2.0, 2.0);
     expectSoftwareValueMode();
@@ -81,8 +76,7 @@ TEST(ColorCalibration, SoftwareGammaTwo)
     EXPECT_EQ(before.r, 0.25);
 }
 
-TEST(ColorCalibration, SoftwareGammaPerChannelAndAlphaUntouched)
-{
+TEST(ColorCalibration, SoftwareGammaPerChannelAndAlphaUntouched) {
     Color::setGammaValue(1.0, 2.0, 4.0);
     const Color c(0.0625, 0.0625, 0.0625, 0.0625);
     EXPECT_EQ(c.r, 0.0625);
@@ -97,8 +91,7 @@ TEST(ColorCalibration, SoftwareGammaPerChannelAndAlphaUntouched)
     EXPECT_EQ(a, 0.0625);
 }
 
-TEST(ColorCalibration, SoftwareGammaTwoPointTwoReSetsGray)
-{
+TEST(ColorCalibration, SoftwareGammaTwoPointTwoReSetsGray) {
     Color::setGammaValue(2.2, 2.2, 2.2);
     expectSoftwareValueMode();
     const double expected = std::pow(0.5, 1 / 2.2);
@@ -116,8 +109,7 @@ TEST(ColorCalibration, SoftwareGammaTwoPointTwoReSetsGray)
     EXPECT_EQ(Color::black.r, 0);
 }
 
-TEST(ColorCalibration, SoftwareGammaLimitsInputsAsWithoutCalibration)
-{
+TEST(ColorCalibration, SoftwareGammaLimitsInputsAsWithoutCalibration) {
     EXPECT_EQ(Color(-0.5).r, 0);
     EXPECT_EQ(Color(1.5).r, 1);
     StrictMatch strict;
@@ -130,8 +122,7 @@ TEST(ColorCalibration, SoftwareGammaLimitsInputsAsWithoutCalibration)
     }
 }
 
-TEST(ColorCalibration, ReleasingForcedSoftwareRetriesTheRefusingDisplay)
-{
+TEST(ColorCalibration, ReleasingForcedSoftwareRetriesTheRefusingDisplay) {
     Color::forceSoftwareCalibration(true);
     expectSoftwareValueMode();
     Color::forceSoftwareCalibration(false);
@@ -139,8 +130,7 @@ TEST(ColorCalibration, ReleasingForcedSoftwareRetriesTheRefusingDisplay)
     EXPECT_EQ(Color(0.5).r, std::pow(0.5, 1 / 2.2));
 }
 
-TEST(ColorCalibration, ForcedSoftwareUnderStrictMatchRaises)
-{
+TEST(ColorCalibration, ForcedSoftwareUnderStrictMatchRaises) {
     Color::forceSoftwareCalibration(true);
     {
         StrictMatch strict;
@@ -156,8 +146,7 @@ TEST(ColorCalibration, ForcedSoftwareUnderStrictMatchRaises)
     EXPECT_EQ(Color(0.5).r, std::pow(0.5, 1 / 1.8));
 }
 
-TEST(ColorCalibration, EmptyTablesAreRefusedAndChangeNothing)
-{
+TEST(ColorCalibration, EmptyTablesAreRefusedAndChangeNothing) {
     Color::setGammaValue(2.2, 2.2, 2.2);
     expectApiError([] { Color::setGammaTable(identity, identity, std::vector<double>{}); }, empty);
     expectApiError([] { Color::setGammaTable(std::vector<double>{}, identity, identity); }, empty);
@@ -171,8 +160,7 @@ TEST(ColorCalibration, EmptyTablesAreRefusedAndChangeNothing)
     EXPECT_EQ(table, std::vector<double>{0.25});
 }
 
-TEST(ColorCalibration, StrictMatchRefusesUnmatchedTableSizes)
-{
+TEST(ColorCalibration, StrictMatchRefusesUnmatchedTableSizes) {
     StrictMatch strict;
     const std::vector<double> ten(10, 0.5), eleven(11, 0.5);
     expectApiError([&] { Color::setGammaTable(ten, ten, eleven); }, unmatched);
@@ -180,8 +168,7 @@ TEST(ColorCalibration, StrictMatchRefusesUnmatchedTableSizes)
     expectSoftwareValueMode();
 }
 
-TEST(ColorCalibration, IdentityTableInSoftware)
-{
+TEST(ColorCalibration, IdentityTableInSoftware) {
     Color::setGammaTable(identity, identity, identity);
     expectSoftwareTableMode();
     const Color c(0.5);
@@ -195,8 +182,7 @@ TEST(ColorCalibration, IdentityTableInSoftware)
     EXPECT_EQ(Color::gray.r, std::pow(0.5, 1 / 2.2));
 }
 
-TEST(ColorCalibration, TableEndsAndLimitedComponents)
-{
+TEST(ColorCalibration, TableEndsAndLimitedComponents) {
     const std::vector<double> r{0.1, 0.9}, g{0.2, 0.8}, b{0.3, 0.7};
     Color::setGammaTable(r, g, b);
     const Color top(1.0), bottom(0.0), over(1.7, -3, 2, 0.5);
@@ -214,8 +200,7 @@ TEST(ColorCalibration, TableEndsAndLimitedComponents)
     EXPECT_EQ(bottom.getB(), 0.0);
 }
 
-TEST(ColorCalibration, ResamplingInterpolatesLinearly)
-{
+TEST(ColorCalibration, ResamplingInterpolatesLinearly) {
     const std::vector<double> samples{0, 0.5, 1};
     Color::setGammaTable(samples, samples, samples);
     std::vector<double> table;
@@ -228,8 +213,7 @@ TEST(ColorCalibration, ResamplingInterpolatesLinearly)
     EXPECT_EQ(Color(127.0 / 255).r, table[127]);
 }
 
-TEST(ColorCalibration, LongTablesAreCopiedLimitedAndCut)
-{
+TEST(ColorCalibration, LongTablesAreCopiedLimitedAndCut) {
     std::vector<double> exact(256), longer(300);
     for (int i = 0; i < 256; ++i)
         exact[i] = i / 255.0 * 1.2 - 0.1;
@@ -246,8 +230,7 @@ TEST(ColorCalibration, LongTablesAreCopiedLimitedAndCut)
     EXPECT_EQ(table[255], longer[255]);
 }
 
-TEST(ColorCalibration, TablesOfDifferentSizesAreResampledSeparately)
-{
+TEST(ColorCalibration, TablesOfDifferentSizesAreResampledSeparately) {
     std::vector<double> ten(10), eleven(11);
     for (int i = 0; i < 10; ++i)
         ten[i] = i / 9.0;
@@ -262,22 +245,20 @@ TEST(ColorCalibration, TablesOfDifferentSizesAreResampledSeparately)
     EXPECT_NEAR(c.b, expected, 1e-12);
 }
 
-TEST(ColorCalibration, ReadingBackAStoredValueThatIsNoKeyAnswersTheNearestKey)
-{
+TEST(ColorCalibration, ReadingBackAStoredValueThatIsNoKeyAnswersTheNearestKey) {
     Color::setGammaTable(identity, identity, identity);
     Color c;
-    c.r = 0.31;           // nearest entry 79 / 255
-    c.g = 0.5 / 255;      // halfway between entries 0 and 1: the lower one
-    c.b = 2.0;            // beyond the last entry
+    c.r = 0.31;       // nearest entry 79 / 255
+    c.g = 0.5 / 255;  // halfway between entries 0 and 1: the lower one
+    c.b = 2.0;        // beyond the last entry
     EXPECT_DOUBLE_EQ(c.getR(), 79.0 / 255);
     EXPECT_EQ(c.getG(), 0.0);
     EXPECT_EQ(c.getB(), 1.0);
-    c.b = -1.0;           // before the first entry
+    c.b = -1.0;  // before the first entry
     EXPECT_EQ(c.getB(), 0.0);
 }
 
-TEST(ColorCalibration, RepeatedKeysAnswerTheFirstInsertedLevel)
-{
+TEST(ColorCalibration, RepeatedKeysAnswerTheFirstInsertedLevel) {
     // entries 0..127 are all 0: the device value 0 reads back as level 0
     std::vector<double> flat{0, 0, 1};
     Color::setGammaTable(flat, flat, flat);
@@ -285,8 +266,7 @@ TEST(ColorCalibration, RepeatedKeysAnswerTheFirstInsertedLevel)
     EXPECT_EQ(Color(0.3).getR(), 0.0);
 }
 
-TEST(ColorCalibration, ForcingKeepsSoftwareTableAndReleasingReappliesTheSameTables)
-{
+TEST(ColorCalibration, ForcingKeepsSoftwareTableAndReleasingReappliesTheSameTables) {
     Color::setGammaTable(identity, identity, identity);
     const Color before(0.5);
     Color::forceSoftwareCalibration(true);
@@ -301,16 +281,14 @@ TEST(ColorCalibration, ForcingKeepsSoftwareTableAndReleasingReappliesTheSameTabl
 
 // A measured table of byte levels: entry i is round(i * i / 255) / 255, every
 // entry a key that the identity table also has.
-std::vector<double> squaredBytes()
-{
+std::vector<double> squaredBytes() {
     std::vector<double> table(256);
     for (int i = 0; i < 256; ++i)
         table[i] = std::round(i * i / 255.0) / 255;
     return table;
 }
 
-TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack)
-{
+TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack) {
     Color::setGammaTable(identity, identity, identity);
     const std::vector<double> squares = squaredBytes();
     Color::setGammaTable(squares, squares, squares);
@@ -330,8 +308,7 @@ TEST(ColorCalibration, ANewTableCalibrationAloneAnswersReadBack)
     EXPECT_EQ(stored.getR(), 64.0 / 255);
 }
 
-TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
-{
+TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat) {
 #ifndef __GLIBC__
     GTEST_SKIP() << "the heap in use is glibc's count (mallinfo2)";
 #else
@@ -346,4 +323,4 @@ TEST(ColorCalibration, TenThousandTableCalibrationsKeepTheHeapFlat)
 #endif
 }
 
-} // namespace
+}  // namespace

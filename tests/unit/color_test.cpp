@@ -11,8 +11,7 @@ using Fovix::Exception;
 
 namespace {
 
-void expectStored(const Color& c, double r, double g, double b, double a)
-{
+void expectStored(const Color& c, double r, double g, double b, double a) {
     EXPECT_EQ(c.r, r);
     EXPECT_EQ(c.g, g);
     EXPECT_EQ(c.b, b);
@@ -24,23 +23,20 @@ struct StrictMatch {
     ~StrictMatch() { Color::strict_match = false; }
 };
 
-void expectStrictError(const Exception& e, const char* message)
-{
+void expectStrictError(const Exception& e, const char* message) {
     EXPECT_EQ(e.type, typeid(Color));
     EXPECT_EQ(e.title, "STRICT MATCH FAILED");
     EXPECT_EQ(e.message, message);
 }
 
-TEST(Color, AtLoadNothingIsCalibrated)
-{
+TEST(Color, AtLoadNothingIsCalibrated) {
     EXPECT_EQ(Color::getCalibrationMode(), Color::NO_CALIBRATION);
     EXPECT_EQ(Color::set_, &Color::set_direct);
     EXPECT_EQ(Color::get_, &Color::get_direct);
     EXPECT_FALSE(Color::strict_match);
 }
 
-TEST(Color, Constructors)
-{
+TEST(Color, Constructors) {
     expectStored(Color(), 0, 0, 0, 1);
     expectStored(Color(0.3), 0.3, 0.3, 0.3, 1);
     expectStored(Color(0.1, 0.2, 0.3, 0.4), 0.1, 0.2, 0.3, 0.4);
@@ -51,8 +47,7 @@ TEST(Color, Constructors)
     expectStored(c.set(0.25), 0.25, 0.25, 0.25, 1);
 }
 
-TEST(Color, GetReturnsTheStoredComponentsWithoutCalibration)
-{
+TEST(Color, GetReturnsTheStoredComponentsWithoutCalibration) {
     const Color c(0.1, 0.2, 0.3, 0.4);
     double r, g, b, a;
     c.get(r, g, b, a);
@@ -66,8 +61,7 @@ TEST(Color, GetReturnsTheStoredComponentsWithoutCalibration)
     EXPECT_EQ(c.getA(), 0.4);
 }
 
-TEST(Color, NamedColours)
-{
+TEST(Color, NamedColours) {
     expectStored(Color::white, 1, 1, 1, 1);
     expectStored(Color::black, 0, 0, 0, 1);
     expectStored(Color::gray, 0.5, 0.5, 0.5, 1);
@@ -80,8 +74,7 @@ TEST(Color, NamedColours)
     EXPECT_TRUE(Color(0.5, 0.5, 0.5, 1) == Color::gray);
 }
 
-TEST(Color, OutOfRangeComponentsAreLimited)
-{
+TEST(Color, OutOfRangeComponentsAreLimited) {
     expectStored(Color(1.2, -0.1, 0.5, 1), 1, 0, 0.5, 1);
     expectStored(Color(0.5, 0.5, 0.5, 7), 0.5, 0.5, 0.5, 1);
     // NaN counts as below range
@@ -98,8 +91,7 @@ struct StrictCase {
 
 class ColorStrictMatch : public ::testing::TestWithParam<StrictCase> {};
 
-TEST_P(ColorStrictMatch, NamesTheFirstOffendingComponent)
-{
+TEST_P(ColorStrictMatch, NamesTheFirstOffendingComponent) {
     const StrictCase& p = GetParam();
     StrictMatch strict;
     try {
@@ -120,14 +112,12 @@ INSTANTIATE_TEST_SUITE_P(RgbaOrder, ColorStrictMatch,
                                            StrictCase{0.5, 0.5, 0.5, 1.01, "Argument was over 1.0 ."},
                                            StrictCase{nan, 0.5, 0.5, 1, "Argument was under 0.0 ."}));
 
-TEST(Color, StrictMatchAcceptsTheWholeRange)
-{
+TEST(Color, StrictMatchAcceptsTheWholeRange) {
     StrictMatch strict;
     EXPECT_NO_THROW(Color(0, 1, 0.5, 1));
 }
 
-TEST(Color, SumsAndDifferencesAreNotLimited)
-{
+TEST(Color, SumsAndDifferencesAreNotLimited) {
     const Color sum = Color(0.2, 0.2, 0.2, 1) + Color(0.9, 0.9, 0.9, 1);
     EXPECT_DOUBLE_EQ(sum.r, 1.1);
     EXPECT_DOUBLE_EQ(sum.g, 1.1);
@@ -148,8 +138,7 @@ TEST(Color, SumsAndDifferencesAreNotLimited)
     expectStored(e, -0.5, -0.5, -0.5, 0);
 }
 
-TEST(Color, AddingAnOutOfRangeColourUnderStrictMatchRaises)
-{
+TEST(Color, AddingAnOutOfRangeColourUnderStrictMatchRaises) {
     const Color sum = Color(0.9) + Color(0.9);
     StrictMatch strict;
     Color c(0.1);
@@ -161,8 +150,7 @@ TEST(Color, AddingAnOutOfRangeColourUnderStrictMatchRaises)
     }
 }
 
-TEST(Color, EqualityIsExact)
-{
+TEST(Color, EqualityIsExact) {
     EXPECT_TRUE(Color(0.1, 0.2, 0.3, 0.4) == Color(0.1, 0.2, 0.3, 0.4));
     EXPECT_FALSE(Color(0.1, 0.2, 0.3, 0.4) == Color(0.1, 0.2, 0.3, 0.5));
     EXPECT_TRUE(Color(0.1, 0.2, 0.3, 0.4) != Color(0.1, 0.2, 0.31, 0.4));
@@ -171,12 +159,11 @@ TEST(Color, EqualityIsExact)
     EXPECT_FALSE(c == c);
 }
 
-TEST(Color, DupIsACopy)
-{
+TEST(Color, DupIsACopy) {
     Color c(0.1, 0.2, 0.3, 0.4);
     Color d = c.dup();
     d.set(0.9);
     expectStored(c, 0.1, 0.2, 0.3, 0.4);
 }
 
-} // namespace
+}  // namespace

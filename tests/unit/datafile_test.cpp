@@ -58,7 +58,7 @@ protected:
     FovixTest::TemporaryFolder folder_;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Rows read back exactly ----
 
@@ -78,7 +78,8 @@ TEST_P(DataFileFormats, RowsReadBackExactly) {
                            {"integer", i % 2 ? LLONG_MIN : static_cast<long long>(i)},
                            {"unsigned", ULLONG_MAX},
                            {"key", 'L'}});
-        data.writeRow({{"number", std::nan("")}, {"text", "last"}, {"integer", INT_MIN}, {"unsigned", 0u}, {"key", '#'}});
+        data.writeRow(
+            {{"number", std::nan("")}, {"text", "last"}, {"integer", INT_MIN}, {"unsigned", 0u}, {"key", '#'}});
         EXPECT_EQ(data.rows(), static_cast<int>(awkwardNumbers.size()) + 1);
         EXPECT_EQ(data.columns(), (std::vector<std::string>{"number", "text", "integer", "unsigned", "key"}));
     }
@@ -189,8 +190,11 @@ TEST_F(DataFiles, UnknownAndMissingColumnsAreRefusedAndTheRowKept) {
     const std::string before = contents(declared.path());
     expectException([&] { declared.set("rt2", 1.0); }, typeid(DataFile), "ARGUMENT ERROR",
                     "unknown column \"rt2\" (the columns are: trial, rt, response).");
-    expectException([&] { declared.set({{"trial", 1}, {"size", 3}}); }, typeid(DataFile), "ARGUMENT ERROR",
-                    "unknown column \"size\" (the columns are: trial, rt, response).");
+    expectException(
+        [&] {
+            declared.set({{"trial", 1}, {"size", 3}});
+        },
+        typeid(DataFile), "ARGUMENT ERROR", "unknown column \"size\" (the columns are: trial, rt, response).");
     declared.set("rt", 0.5);
     expectException([&] { declared.writeRow(); }, typeid(DataFile), "ARGUMENT ERROR",
                     "missing column \"trial\" in the row.");
@@ -204,18 +208,27 @@ TEST_F(DataFiles, UnknownAndMissingColumnsAreRefusedAndTheRowKept) {
     DataFile byFirstRow(in("first.tsv"));
     expectException([&] { byFirstRow.writeRow(); }, typeid(DataFile), "ARGUMENT ERROR", "a row without values.");
     byFirstRow.writeRow({{"rt", 0.5}, {"response", "left"}});
-    expectException([&] { byFirstRow.writeRow({{"rt", 0.4}, {"key", "j"}}); }, typeid(DataFile),
-                    "ARGUMENT ERROR", "unknown column \"key\" (the columns are: rt, response).");
-    expectException([&] { byFirstRow.writeRow({{"rt", 0.4}}); }, typeid(DataFile), "ARGUMENT ERROR",
-                    "missing column \"response\" in the row.");
+    expectException(
+        [&] {
+            byFirstRow.writeRow({{"rt", 0.4}, {"key", "j"}});
+        },
+        typeid(DataFile), "ARGUMENT ERROR", "unknown column \"key\" (the columns are: rt, response).");
+    expectException(
+        [&] {
+            byFirstRow.writeRow({{"rt", 0.4}});
+        },
+        typeid(DataFile), "ARGUMENT ERROR", "missing column \"response\" in the row.");
     EXPECT_EQ(byFirstRow.rows(), 1);
 }
 
 TEST_F(DataFiles, DeclaredColumnsMustBeNamedOnce) {
-    struct Case { std::vector<std::string> columns; std::string message; };
-    for (const Case& c : {Case{{}, "a data file needs at least one column."},
-                          Case{{"rt", ""}, "a column needs a name."},
-                          Case{{"rt", "key", "rt"}, "column \"rt\" named twice."}})
+    struct Case {
+        std::vector<std::string> columns;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{{}, "a data file needs at least one column."}, Case{{"rt", ""}, "a column needs a name."},
+          Case{{"rt", "key", "rt"}, "column \"rt\" named twice."}})
         expectException([&] { DataFile data(in("columns.tsv"), c.columns); }, typeid(DataFile), "ARGUMENT ERROR",
                         c.message);
     EXPECT_FALSE(fs::exists(in("columns.tsv")));
@@ -254,10 +267,9 @@ TEST_F(DataFiles, ARowThatCannotBeWrittenIsCutAgainAndStaysInProgress) {
 // ---- A killed program keeps every finished row ----
 
 TEST_F(DataFiles, AProgramKilledAfterRow37LeavesExactly37WholeRows) {
-    const auto result = FovixTest::runProgram(
-        FovixTest::testProgram("datafile_probe"), {},
-        {"HOME=" + folder_.path(), "FOVIX_DATA_PATH=" + in("%EXPNAME_.tsv"), "FOVIX_DATA_ROWS=37",
-         "FOVIX_DATA_EXPNAME=killed", "DISPLAY"});
+    const auto result = FovixTest::runProgram(FovixTest::testProgram("datafile_probe"), {},
+                                              {"HOME=" + folder_.path(), "FOVIX_DATA_PATH=" + in("%EXPNAME_.tsv"),
+                                               "FOVIX_DATA_ROWS=37", "FOVIX_DATA_EXPNAME=killed", "DISPLAY"});
     EXPECT_EQ(result.signal, SIGKILL) << result.output << result.errors;
     EXPECT_NE(result.output.find("path " + in("killed.tsv") + "\n"), std::string::npos) << result.output;
 
@@ -363,13 +375,28 @@ TEST(TrialLists, TheCurrentTrialIsReadByColumnName) {
 TEST(TrialLists, BadListsAreRefused) {
     using Factor = TrialList::Factor;
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
-        {[] { TrialList({Factor{"orientation", {}}}); }, "factor \"orientation\" has no levels."},
+        {[] {
+             TrialList({Factor{"orientation", {}}});
+         },
+         "factor \"orientation\" has no levels."},
         {[] { TrialList(std::vector<Factor>{}); }, "a trial list needs at least one column."},
-        {[] { TrialList({Factor{"a", {1}}, Factor{"a", {2}}}); }, "column \"a\" named twice."},
-        {[] { TrialList({Factor{"a", {1, 2}}}, 0); }, "repetitions must be at least 1 (not 0)."},
-        {[] { TrialList({"a", "b"}, {{1, 2}, {3}}); }, "condition 1 has 1 values for 2 columns."},
+        {[] {
+             TrialList({Factor{"a", {1}}, Factor{"a", {2}}});
+         },
+         "column \"a\" named twice."},
+        {[] {
+             TrialList({Factor{"a", {1, 2}}}, 0);
+         },
+         "repetitions must be at least 1 (not 0)."},
+        {[] {
+             TrialList({"a", "b"}, {{1, 2}, {3}});
+         },
+         "condition 1 has 1 values for 2 columns."},
         {[] { TrialList({"a"}, {}); }, "a trial list needs at least one condition."},
-        {[] { TrialList({Factor{"a", {1, 2}}}, INT_MAX); }, "more than 2147483647 trials."},
+        {[] {
+             TrialList({Factor{"a", {1, 2}}}, INT_MAX);
+         },
+         "more than 2147483647 trials."},
     };
     for (const auto& c : cases)
         expectException(c.first, typeid(TrialList), "ARGUMENT ERROR", c.second);

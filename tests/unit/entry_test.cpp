@@ -11,7 +11,7 @@ namespace {
 FovixTest::ProcessResult probe(const std::string& which) {
     return runProgram(testProgram("entry_probe"), {}, {"FOVIX_PROBE_CASE=" + which});
 }
-} // namespace
+}  // namespace
 
 TEST(Entry, NormalReturnEndsWithZeroAndPrintsNothing) {
     const auto result = probe("");
@@ -49,11 +49,12 @@ TEST_P(EntryReport, EscapedErrorIsOneLineAndExitStatusOne) {
     EXPECT_EQ(result.exitStatus, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Escapes, EntryReport, ::testing::Values(
-    EscapeCase{"exception", "Experiment::Stimulus [ARGUMENT ERROR] frame duration must be more than zero."},
-    EscapeCase{"message", "Fovix::Exception [] min exceeds max in random(min, max)"},
-    EscapeCase{"string", "a plain character string"},
-    EscapeCase{"std", "vector too long"}));
+INSTANTIATE_TEST_SUITE_P(
+    Escapes, EntryReport,
+    ::testing::Values(EscapeCase{"exception",
+                                 "Experiment::Stimulus [ARGUMENT ERROR] frame duration must be more than zero."},
+                      EscapeCase{"message", "Fovix::Exception [] min exceeds max in random(min, max)"},
+                      EscapeCase{"string", "a plain character string"}, EscapeCase{"std", "vector too long"}));
 
 TEST(Entry, OtherErrorsEndTheProgramAbnormally) {
     const auto result = probe("unknown");

@@ -8,7 +8,7 @@ using Fovix::Exception;
 
 namespace {
 struct Sample {};
-}
+}  // namespace
 
 TEST(Exception, FiveConstructorsFillTypeTitleAndMessage) {
     const Exception plain;

@@ -17,8 +17,7 @@ public:
     };
     std::vector<Call> calls;
 
-    Figure& centering(double x, double y, double z) override
-    {
+    Figure& centering(double x, double y, double z) override {
         calls.push_back({x, y, z});
         return Figure::centering(x, y, z);
     }
@@ -28,16 +27,14 @@ public:
     using Figure::draw;
 };
 
-TEST(Figure, NewCentreIsOrigin)
-{
+TEST(Figure, NewCentreIsOrigin) {
     const Recorder f;
     EXPECT_EQ(static_cast<double>(f.center.x), 0);
     EXPECT_EQ(static_cast<double>(f.center.y), 0);
     EXPECT_EQ(static_cast<double>(f.center.z), 0);
 }
 
-TEST(Figure, CenteringStoresTheCentre)
-{
+TEST(Figure, CenteringStoresTheCentre) {
     Recorder f;
     Figure& same = f.centering(1, 2, 3);
     EXPECT_EQ(&same, &f);
@@ -46,8 +43,7 @@ TEST(Figure, CenteringStoresTheCentre)
     EXPECT_EQ(static_cast<double>(f.center.z), 3);
 }
 
-TEST(Figure, ShiftAndPointCenteringGoThroughTheOverride)
-{
+TEST(Figure, ShiftAndPointCenteringGoThroughTheOverride) {
     Recorder f;
     f.centering(10, 20, 5);
     Figure& base = f;
@@ -65,8 +61,7 @@ TEST(Figure, ShiftAndPointCenteringGoThroughTheOverride)
     EXPECT_EQ(f.calls[2].z, 0);
 }
 
-TEST(Figure, CenteringOnTheDisplayNeedsACanvas)
-{
+TEST(Figure, CenteringOnTheDisplayNeedsACanvas) {
     Recorder f;
     try {
         f.centering();
@@ -77,8 +72,7 @@ TEST(Figure, CenteringOnTheDisplayNeedsACanvas)
     EXPECT_TRUE(f.calls.empty());
 }
 
-TEST(Figure, CentreCoordinatesAreNumbersAndLengths)
-{
+TEST(Figure, CentreCoordinatesAreNumbersAndLengths) {
     Recorder f;
     const double assigned = (f.center.x = 3.5);
     EXPECT_EQ(assigned, 3.5);
@@ -91,4 +85,4 @@ TEST(Figure, CentreCoordinatesAreNumbersAndLengths)
     EXPECT_EQ(f.center.z + 1.0, 5.0);
 }
 
-} // namespace
+}  // namespace

@@ -84,7 +84,7 @@ private:
     fs::path savedDirectory_;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Standard folders on Linux ----
 
@@ -143,18 +143,20 @@ TEST_P(UserDirs, DocumentsRootComesFromXdgDocumentsDir) {
     EXPECT_EQ(File::decodePath("%USER_DOCUMENTS%"), expected + "Fovix/");
 }
 
-INSTANTIATE_TEST_SUITE_P(Linux, UserDirs, ::testing::Values(
-    UserDirsCase{"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "~/Papers/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n", "~/Papers/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "~/"},
-    UserDirsCase{"  XDG_DOCUMENTS_DIR = \"/srv/lab docs\"\n", "/srv/lab docs/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Work\\\"\"\n", "~/My \"Work\"/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", "~/B/"},
-    UserDirsCase{"# XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n", "~/Documents/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"relative/Docs\"\n", "~/Documents/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOMEWORK/Docs\"\n", "~/Documents/"},
-    UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/Unclosed\n", "~/Documents/"},
-    UserDirsCase{"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "~/Documents/"}));
+INSTANTIATE_TEST_SUITE_P(
+    Linux, UserDirs,
+    ::testing::Values(UserDirsCase{"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n",
+                                   "~/Papers/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n", "~/Papers/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "~/"},
+                      UserDirsCase{"  XDG_DOCUMENTS_DIR = \"/srv/lab docs\"\n", "/srv/lab docs/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Work\\\"\"\n", "~/My \"Work\"/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", "~/B/"},
+                      UserDirsCase{"# XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n", "~/Documents/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"relative/Docs\"\n", "~/Documents/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOMEWORK/Docs\"\n", "~/Documents/"},
+                      UserDirsCase{"XDG_DOCUMENTS_DIR=\"$HOME/Unclosed\n", "~/Documents/"},
+                      UserDirsCase{"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "~/Documents/"}));
 
 TEST_F(Paths, UserDirsIsReadFromXdgConfigHome) {
     configVariable_.set(temporary_.path() + "/config");
@@ -213,8 +215,9 @@ TEST_P(FirstOccurrence, OnlyTheFirstTagIsReplaced) {
     EXPECT_EQ(File::decodePath(tag + "x" + tag + "y"), folder + "x" + tag + "y");
 }
 
-INSTANTIATE_TEST_SUITE_P(SixTags, FirstOccurrence, ::testing::Values(
-    "%APP%", "%RESOURCES%", "%USER_HOME%", "%USER_SETTING%", "%USER_DOCUMENTS%", "%USER_DOCUMENTS_ROOT%"));
+INSTANTIATE_TEST_SUITE_P(SixTags, FirstOccurrence,
+                         ::testing::Values("%APP%", "%RESOURCES%", "%USER_HOME%", "%USER_SETTING%",
+                                           "%USER_DOCUMENTS%", "%USER_DOCUMENTS_ROOT%"));
 
 TEST_F(Paths, DocumentsRootIsNotTakenForTheApplicationDocuments) {
     File::initialize();
@@ -271,11 +274,11 @@ TEST_P(ExperimentExtension, OnlyTheSettingsFolderOfFovixGetsTheExperiment) {
     EXPECT_EQ(File::decodePath("%USER_SETTING%"), home_ + "/.config/" + GetParam().setting);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ExperimentExtension, ::testing::Values(
-    ExtensionCase{"Fovix", "", "Fovix/", "Fovix/"},
-    ExtensionCase{"Fovix", "exp1", "Fovix/exp1/", "Fovix/"},
-    ExtensionCase{"Other", "exp1", "Other/", "Other/"},
-    ExtensionCase{"fovix", "exp1", "fovix/", "fovix/"}));
+INSTANTIATE_TEST_SUITE_P(Names, ExperimentExtension,
+                         ::testing::Values(ExtensionCase{"Fovix", "", "Fovix/", "Fovix/"},
+                                           ExtensionCase{"Fovix", "exp1", "Fovix/exp1/", "Fovix/"},
+                                           ExtensionCase{"Other", "exp1", "Other/", "Other/"},
+                                           ExtensionCase{"fovix", "exp1", "fovix/", "fovix/"}));
 
 TEST_F(Paths, NamesFollowAppInfoAndRepeatedDecodingKeepsTheFolders) {
     File::initialize();
@@ -313,15 +316,15 @@ TEST_P(UnsafeNames, NamesStayOneFolderOrFileName) {
               home_ + "/Documents/" + GetParam().documents + GetParam().expTag);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UnsafeNames, ::testing::Values(
-    UnsafeNameCase{"../..", "", ".._../", ".._../", ""},
-    UnsafeNameCase{"..", "", "__/", "__/", ""},
-    UnsafeNameCase{".", "", "_/", "_/", ""},
-    UnsafeNameCase{"Lab\\Study", "", "Lab_Study/", "Lab_Study/", ""},
-    UnsafeNameCase{"Fovix", "../../.ssh", "Fovix/.._.._.ssh/", "Fovix/", ".._.._.ssh"},
-    UnsafeNameCase{"Fovix", "..", "Fovix/__/", "Fovix/", "__"},
-    UnsafeNameCase{"Fovix", "/etc/passwd", "Fovix/_etc_passwd/", "Fovix/", "_etc_passwd"},
-    UnsafeNameCase{"Fovix", "...", "Fovix/.../", "Fovix/", "..."}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnsafeNames,
+    ::testing::Values(UnsafeNameCase{"../..", "", ".._../", ".._../", ""},
+                      UnsafeNameCase{"..", "", "__/", "__/", ""}, UnsafeNameCase{".", "", "_/", "_/", ""},
+                      UnsafeNameCase{"Lab\\Study", "", "Lab_Study/", "Lab_Study/", ""},
+                      UnsafeNameCase{"Fovix", "../../.ssh", "Fovix/.._.._.ssh/", "Fovix/", ".._.._.ssh"},
+                      UnsafeNameCase{"Fovix", "..", "Fovix/__/", "Fovix/", "__"},
+                      UnsafeNameCase{"Fovix", "/etc/passwd", "Fovix/_etc_passwd/", "Fovix/", "_etc_passwd"},
+                      UnsafeNameCase{"Fovix", "...", "Fovix/.../", "Fovix/", "..."}));
 
 TEST_F(Paths, ExperimentNameHoldingItsOwnTagIsPutInOnce) {
     AppInfo::expname = "%EXPNAME_";
@@ -431,7 +434,7 @@ std::map<std::string, std::string> probeFolders(const std::vector<std::string>& 
     return values;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Paths, ProgramStartsInTheApplicationDocumentsFolder) {
     const std::string documents = temporary_.path() + "/docs";
@@ -477,6 +480,8 @@ TEST_F(Paths, ProgramSaysOnceWhenTheDocumentsFolderCannotBeMade) {
     const std::string start = fs::current_path().string();
     std::string errors;
     EXPECT_EQ(probeFolders({"HOME=" + home, "XDG_CONFIG_HOME"}, &errors)["cwd"], start);
-    EXPECT_EQ(errors, "Fovix: the folder " + home + "/Documents/Fovix/ cannot be made or entered; "
-                      "the program stays in " + start + "\n");
+    EXPECT_EQ(errors, "Fovix: the folder " + home +
+                          "/Documents/Fovix/ cannot be made or entered; "
+                          "the program stays in " +
+                          start + "\n");
 }

@@ -17,18 +17,16 @@ namespace {
 
 using Rows = std::array<unsigned char, 7>;
 
-Rows glyph(int c)
-{
+Rows glyph(int c) {
     Rows rows;
     for (int r = 0; r < 7; ++r)
         rows[r] = font_minimum_GEN[c][r];
     return rows;
 }
 
-} // namespace
+}  // namespace
 
-TEST(MinimumFont, AdvanceWidthsFollowTheCharacterClasses)
-{
+TEST(MinimumFont, AdvanceWidthsFollowTheCharacterClasses) {
     const std::string four = "!'(),-./:;<=>IJ[\\]^_`ijlt{|}";
     const std::string five = "cfr";
     const std::string eight = "MWmw";
@@ -46,8 +44,7 @@ TEST(MinimumFont, AdvanceWidthsFollowTheCharacterClasses)
     }
 }
 
-TEST(MinimumFont, TheFixedGlyphsKeepTheirRows)
-{
+TEST(MinimumFont, TheFixedGlyphsKeepTheirRows) {
     for (int c = 0; c < 32; ++c)
         EXPECT_EQ(glyph(c), (Rows{0x00, 0x00, 0x60, 0x60, 0x00, 0x00, 0x00})) << "code " << c;
     EXPECT_EQ(glyph(' '), Rows{});
@@ -58,8 +55,7 @@ TEST(MinimumFont, TheFixedGlyphsKeepTheirRows)
     EXPECT_EQ(glyph('!'), (Rows{0x60, 0x60, 0x60, 0x00, 0x60, 0x60, 0x00}));
 }
 
-TEST(MinimumFont, EveryPrintableGlyphIsDistinctVisibleAndInsideItsWidth)
-{
+TEST(MinimumFont, EveryPrintableGlyphIsDistinctVisibleAndInsideItsWidth) {
     std::set<Rows> seen;
     for (int c = 33; c < 127; ++c) {
         const unsigned mask = (0xffu << (8 - font_minimum_proportion[c])) & 0xffu;
@@ -73,8 +69,7 @@ TEST(MinimumFont, EveryPrintableGlyphIsDistinctVisibleAndInsideItsWidth)
     }
 }
 
-TEST(LCDFont, SegmentsAndCodes)
-{
+TEST(LCDFont, SegmentsAndCodes) {
     const int segments[7][4] = {{0, 0, 1, 0}, {0, 0, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1},
                                 {0, 1, 0, 2}, {1, 1, 1, 2}, {0, 2, 1, 2}};
     for (int s = 0; s < 7; ++s) {
@@ -84,8 +79,8 @@ TEST(LCDFont, SegmentsAndCodes)
     }
 
     const std::string named = "!-0123456789ABCDEFGHIJO";
-    const int lit[] = {119, 8, 119, 36, 93, 109, 46, 107, 123, 39, 127, 47,
-                       63, 122, 83, 124, 91, 27, 115, 62, 32, 100, 119};
+    const int lit[] = {119, 8,   119, 36,  93, 109, 46,  107, 123, 39,  127, 47,
+                       63,  122, 83,  124, 91, 27,  115, 62,  32,  100, 119};
     for (int c = 0; c < 128; ++c) {
         const auto at = named.find(static_cast<char>(c));
         EXPECT_EQ(Fovix::lcdCodes[c], at == std::string::npos ? 0 : lit[at]) << "code " << c;

@@ -18,23 +18,19 @@ namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
-bool endsWith(const std::string& s, const std::string& end)
-{
+bool endsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-} // namespace
+}  // namespace
 
-TEST(Font, FindsFamiliesAndFullNamesLetterCaseAside)
-{
+TEST(Font, FindsFamiliesAndFullNamesLetterCaseAside) {
     const struct {
         const char* name;
         const char* file;
     } cases[] = {
-        {"DejaVu Sans", "DejaVuSans.ttf"},
-        {"dejavu sans", "DejaVuSans.ttf"},
-        {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},
-        {"DejaVu Serif", "DejaVuSerif.ttf"},
+        {"DejaVu Sans", "DejaVuSans.ttf"},           {"dejavu sans", "DejaVuSans.ttf"},
+        {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},  {"DejaVu Serif", "DejaVuSerif.ttf"},
         {"DejaVu Sans Bold", "DejaVuSans-Bold.ttf"},
     };
     for (const auto& c : cases)
@@ -42,8 +38,7 @@ TEST(Font, FindsFamiliesAndFullNamesLetterCaseAside)
     EXPECT_EQ(Font("DejaVu Sans", 20).getFamily(), "DejaVu Sans");
 }
 
-TEST(Font, TakesAFontFileByPath)
-{
+TEST(Font, TakesAFontFileByPath) {
     const Font serif(kDejaVu + "DejaVuSerif.ttf", 30, false);
     EXPECT_EQ(serif.getFile(), kDejaVu + "DejaVuSerif.ttf");
     EXPECT_EQ(serif.getFamily(), "DejaVu Serif");
@@ -51,8 +46,7 @@ TEST(Font, TakesAFontFileByPath)
     EXPECT_FALSE(serif.isAntialiased());
 }
 
-TEST(Font, RefusesWhatItCannotUse)
-{
+TEST(Font, RefusesWhatItCannotUse) {
     FovixTest::TemporaryFolder folder;
     const std::string notAFont = folder.path() + "/notes.ttf";
     std::ofstream(notAFont) << "not a font";
@@ -71,8 +65,7 @@ TEST(Font, RefusesWhatItCannotUse)
     EXPECT_NO_THROW(Font("DejaVu Sans", 0.5));
 }
 
-TEST(Font, RefusesInvalidUtf8AndPositionsThatAreNoNumbers)
-{
+TEST(Font, RefusesInvalidUtf8AndPositionsThatAreNoNumbers) {
     const Font font("DejaVu Sans", 20);
     const std::string broken = "Caf\xC3";
     const std::string message = "Text is not valid UTF-8 (byte 3).";
@@ -85,14 +78,12 @@ TEST(Font, RefusesInvalidUtf8AndPositionsThatAreNoNumbers)
                                    "Text position must be a finite number.");
 }
 
-TEST(Font, DrawingNeedsACanvas)
-{
-    FovixTest::expectException([] { Font("DejaVu Sans", 20).draw("a", 0, 0, Fovix::Color::white); },
-                               typeid(Font), "NO CANVAS", "There is no canvas to draw on: set up a Canvas first.");
+TEST(Font, DrawingNeedsACanvas) {
+    FovixTest::expectException([] { Font("DejaVu Sans", 20).draw("a", 0, 0, Fovix::Color::white); }, typeid(Font),
+                               "NO CANVAS", "There is no canvas to draw on: set up a Canvas first.");
 }
 
-TEST(Font, SizeIsPixelsPerEm)
-{
+TEST(Font, SizeIsPixelsPerEm) {
     // DejaVu Sans's capitals are 0.729 em high.
     for (double size : {12.0, 48.0, 100.0}) {
         const Rectangle h = Font("DejaVu Sans", size).bounds("H", 0, 0);
@@ -102,8 +93,7 @@ TEST(Font, SizeIsPixelsPerEm)
     EXPECT_EQ(Font("DejaVu Sans", 100).getLineHeight(), 116);  // ascent + descent: 1.164 em
 }
 
-TEST(Font, BoundsCentreTheInkOnThePoint)
-{
+TEST(Font, BoundsCentreTheInkOnThePoint) {
     const Font font("DejaVu Sans", 37);
     for (const char* text : {"Press the space bar", "i", "W", "\xD0\x96 \xCE\xA9", "two\nlines"}) {
         const Rectangle box = font.bounds(text, 511.5, 383.5, Font::CENTER | Font::MIDDLE);
@@ -118,8 +108,7 @@ TEST(Font, BoundsCentreTheInkOnThePoint)
     EXPECT_EQ(none.bottom, 21);
 }
 
-TEST(Font, AMovedFontAnswersWithAnException)
-{
+TEST(Font, AMovedFontAnswersWithAnException) {
     Font first("DejaVu Sans", 20);
     Font second = std::move(first);
     EXPECT_EQ(second.getSize(), 20);

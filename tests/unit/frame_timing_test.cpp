@@ -45,9 +45,9 @@ public:
     double period = 1000.0 / 60;
     double lead = 1;
     bool counting = true;
-    std::int64_t counterShift = 0;                      // added to every count reported
-    bool renumbered = false;                            // the counter jumped since the last swap
-    std::function<double(std::uint64_t)> stampOf;       // the onset stamp of vblank k; exact by default
+    std::int64_t counterShift = 0;                 // added to every count reported
+    bool renumbered = false;                       // the counter jumped since the last swap
+    std::function<double(std::uint64_t)> stampOf;  // the onset stamp of vblank k; exact by default
     std::vector<double> swapStarts;
 
     Clock now() override {
@@ -62,7 +62,8 @@ public:
         // at the first vblank it can make.
         const std::int64_t wanted = static_cast<std::int64_t>(target) - counterShift;
         const std::uint64_t v = counting && target && !renumbered
-                                    ? static_cast<std::uint64_t>(std::max(wanted, static_cast<std::int64_t>(reachable)))
+                                    ? static_cast<std::uint64_t>(
+                                          std::max(wanted, static_cast<std::int64_t>(reachable)))
                                     : reachable;
         renumbered = false;
         t = static_cast<double>(v) * period;
@@ -96,7 +97,7 @@ protected:
     FrameTiming timing;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FrameTimingTest, OnTimeFramesAppearAtTheirTargetsWithTheDisplaysStamps) {
     const Record first = flip(1);
@@ -287,8 +288,8 @@ TEST_F(FrameTimingTest, TheLogKeepsRecordsUpToItsCapacityAndSaysOnceWhenFull) {
 }
 
 TEST(FrameLogText, IsAHeaderLineAndOneTabSeparatedLinePerFlip) {
-    auto record = [](long long flip, int requested, std::uint64_t target, int missed, double onset, double returned,
-                     Record::Source source) {
+    auto record = [](long long flip, int requested, std::uint64_t target, int missed, double onset,
+                     double returned, Record::Source source) {
         Record r;
         r.flip = flip;
         r.requested = requested;
@@ -355,7 +356,8 @@ TEST(TimingReport, MarksTheFlipsThatMissedRefreshesInRed) {
     ASSERT_EQ(red.size(), 9u);
     const double perFlip = (1000 - 20 - 80 - 4) / 300.0;
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(red[static_cast<std::size_t>(3 * k + 1)], 82 + static_cast<int>(std::lround((50 + 100 * k) * perFlip)));
+        EXPECT_EQ(red[static_cast<std::size_t>(3 * k + 1)],
+                  82 + static_cast<int>(std::lround((50 + 100 * k) * perFlip)));
 
     for (Record& r : records)
         r.missed = 0;

@@ -21,7 +21,7 @@ std::vector<double> squares() {
 
 unsigned short level(double v) { return static_cast<unsigned short>(std::lround(v * 65535)); }
 
-} // namespace
+}  // namespace
 
 TEST(GammaRamp, ValueLoadsInputToThePowerOfOneOverGamma) {
     for (int size : {256, 1024}) {

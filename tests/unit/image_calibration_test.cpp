@@ -33,13 +33,11 @@ protected:
     FovixTest::TemporaryFolder folder;
 };
 
-int deviceByte(int level) {
-    return static_cast<int>(std::sqrt(level / 255.0) * 255 + 0.5);
-}
+int deviceByte(int level) { return static_cast<int>(std::sqrt(level / 255.0) * 255 + 0.5); }
 
 const std::vector<png_byte> levels = {0, 1, 2, 17, 64, 100, 128, 180, 200, 254, 255, 33};
 
-} // namespace
+}  // namespace
 
 TEST_F(ImageCalibration, LoadingCalibratesEachLevelOnce) {
     PngFiles::write8(path("levels.png"), 4, 3, 1, levels);
@@ -56,8 +54,7 @@ TEST_F(ImageCalibration, LoadingCalibratesEachLevelOnce) {
     EXPECT_NEAR(img.getPix(0, 1).getR(), 128 / 255.0, 1e-12);
 }
 
-class ImageCalibrationLayouts : public ImageCalibration,
-                                public testing::WithParamInterface<int> {};
+class ImageCalibrationLayouts : public ImageCalibration, public testing::WithParamInterface<int> {};
 
 TEST_P(ImageCalibrationLayouts, LoadThenSaveKeepsTheFileLevels) {
     const int channels = GetParam();
@@ -67,10 +64,11 @@ TEST_P(ImageCalibrationLayouts, LoadThenSaveKeepsTheFileLevels) {
     PngFiles::write8(path("in.png"), 4, 3, channels, pixels);
     Image img(path("in.png"));
     img.save(path("out.png"));
-    const Image::PixelComponentsCnt cnt =
-        channels == 1 ? Image::LUMINANCE : channels == 3 ? Image::RGB : Image::RGBA;
-    const std::vector<png_byte> written =
-        PngFiles::decodeSimplified(path("out.png"), PngFiles::simplifiedFormat(cnt));
+    const Image::PixelComponentsCnt cnt = channels == 1   ? Image::LUMINANCE
+                                          : channels == 3 ? Image::RGB
+                                                          : Image::RGBA;
+    const std::vector<png_byte> written = PngFiles::decodeSimplified(path("out.png"),
+                                                                     PngFiles::simplifiedFormat(cnt));
     ASSERT_EQ(written.size(), pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         EXPECT_LE(std::abs(written[i] - pixels[i]), 1) << "value " << i;
@@ -110,9 +108,7 @@ TEST_F(ImageCalibration, SavingLeavesTheImageAlone) {
 
 // The device value a level gets under gamma 2.0, as the byte store keeps it,
 // and the level that byte reads back as.
-double storedLevel(double level) {
-    return std::pow(std::round(std::sqrt(level) * 255) / 255, 2.0);
-}
+double storedLevel(double level) { return std::pow(std::round(std::sqrt(level) * 255) / 255, 2.0); }
 
 TEST_F(ImageCalibration, MatricesReadBackTheLevelsWritten) {
     Matrix gray(1, 3), r(1, 3), g(1, 3), b(1, 3), a(1, 3);
@@ -150,8 +146,7 @@ struct LayoutChange {
     Image::PixelComponentsCnt from, to;
 };
 
-class ImageCalibrationConvert : public ImageCalibration,
-                                public testing::WithParamInterface<LayoutChange> {};
+class ImageCalibrationConvert : public ImageCalibration, public testing::WithParamInterface<LayoutChange> {};
 
 // Every stored value moves as it is: grey fills red, green and blue, red
 // becomes grey, alpha comes in as 1.0 and goes out.
@@ -180,14 +175,12 @@ TEST_P(ImageCalibrationConvert, LayoutChangesKeepTheStoredValues) {
                 for (int k = 0; k < outChannels; ++k) {
                     const int source = inChannels == 1 || outChannels == 1 ? 0 : k;
                     const int expected = k == 3 ? 255 : stored(x, y, source);
-                    const std::size_t at =
-                        static_cast<std::size_t>(y) * img.getLineValues() + x * outChannels + k;
+                    const std::size_t at = static_cast<std::size_t>(y) * img.getLineValues() + x * outChannels + k;
                     if (prec == Image::UBYTE)
                         EXPECT_EQ(static_cast<const unsigned char*>(img.getBitmapPtr())[at], expected)
                             << x << "," << y << " channel " << k;
                     else
-                        EXPECT_EQ(static_cast<const float*>(img.getBitmapPtr())[at],
-                                  expected / 255.0f)
+                        EXPECT_EQ(static_cast<const float*>(img.getBitmapPtr())[at], expected / 255.0f)
                             << x << "," << y << " channel " << k << " (float)";
                 }
     }

@@ -1,7 +1,7 @@
 // Drawing into images, layout conversion, re-calibration and the difference.
-#include "TestSupport.h"
 #include "Exception.h"
 #include "Image.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,13 @@ using namespace Fovix;
 namespace {
 
 // Every error of these operations is raised on behalf of Image.
-void expectError(const std::function<void()>& action, const std::string& title,
-                 const std::string& message) {
+void expectError(const std::function<void()>& action, const std::string& title, const std::string& message) {
     FovixTest::expectException(action, typeid(Image), title, message);
 }
 
-unsigned char* bytes(const Image& img) {
-    return static_cast<unsigned char*>(img.getBitmapPtr());
-}
+unsigned char* bytes(const Image& img) { return static_cast<unsigned char*>(img.getBitmapPtr()); }
 
-float* floats(const Image& img) {
-    return static_cast<float*>(img.getBitmapPtr());
-}
+float* floats(const Image& img) { return static_cast<float*>(img.getBitmapPtr()); }
 
 using Pixels = std::set<std::pair<int, int>>;
 
@@ -41,11 +36,9 @@ Pixels lit(const Image& img) {
     return result;
 }
 
-Image grey(int w, int h) {
-    return Image(w, h, Image::LUMINANCE, Image::UBYTE);
-}
+Image grey(int w, int h) { return Image(w, h, Image::LUMINANCE, Image::UBYTE); }
 
-} // namespace
+}  // namespace
 
 // ---- rectangles -------------------------------------------------------------------------
 
@@ -88,16 +81,15 @@ TEST_P(ImageRectClip, FillsOnlyThePartInsideTheImage) {
     EXPECT_EQ(lit(other), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regions, ImageRectClip,
-    testing::Values(RectCase{Rectangle().set(-5, -5, 2, 2), block(0, 0, 2, 2)},
-                    RectCase{Rectangle().set(3, 4, 3, 4), block(3, 4, 3, 4)},
-                    RectCase{Rectangle().set(7, 8, 30, 30), block(7, 8, 9, 9)},
-                    RectCase{Rectangle().set(-100, -100, 100, 100), block(0, 0, 9, 9)},
-                    RectCase{Rectangle().set(2.5, 1.4, 4.4, 2.6), block(3, 1, 4, 3)},
-                    RectCase{Rectangle().set(20, 0, 29, 9), Pixels{}},
-                    RectCase{Rectangle().set(-9, -9, -1, -1), Pixels{}},
-                    RectCase{Rectangle().set(0, 10, 9, 12), Pixels{}}));
+INSTANTIATE_TEST_SUITE_P(Regions, ImageRectClip,
+                         testing::Values(RectCase{Rectangle().set(-5, -5, 2, 2), block(0, 0, 2, 2)},
+                                         RectCase{Rectangle().set(3, 4, 3, 4), block(3, 4, 3, 4)},
+                                         RectCase{Rectangle().set(7, 8, 30, 30), block(7, 8, 9, 9)},
+                                         RectCase{Rectangle().set(-100, -100, 100, 100), block(0, 0, 9, 9)},
+                                         RectCase{Rectangle().set(2.5, 1.4, 4.4, 2.6), block(3, 1, 4, 3)},
+                                         RectCase{Rectangle().set(20, 0, 29, 9), Pixels{}},
+                                         RectCase{Rectangle().set(-9, -9, -1, -1), Pixels{}},
+                                         RectCase{Rectangle().set(0, 10, 9, 12), Pixels{}}));
 
 // ---- lines ---------------------------------------------------------------------------------
 
@@ -128,26 +120,19 @@ TEST_P(ImageLine, WritesThePixelsOfTheLineInsideTheImage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageLine,
     testing::Values(
-        LineCase{0, 0, 9, 0, block(0, 0, 9, 0)},
-        LineCase{0, 0, 0, 9, block(0, 0, 0, 9)},
-        LineCase{0, 9, 0, 0, block(0, 0, 0, 9)},
-        LineCase{0, 0, 9, 9, diagonal()},
-        LineCase{9, 9, 0, 0, diagonal()},
-        LineCase{-10, 5, 20, 5, block(0, 5, 9, 5)},
+        LineCase{0, 0, 9, 0, block(0, 0, 9, 0)}, LineCase{0, 0, 0, 9, block(0, 0, 0, 9)},
+        LineCase{0, 9, 0, 0, block(0, 0, 0, 9)}, LineCase{0, 0, 9, 9, diagonal()},
+        LineCase{9, 9, 0, 0, diagonal()}, LineCase{-10, 5, 20, 5, block(0, 5, 9, 5)},
         LineCase{3, -20, 3, 40, block(3, 0, 3, 9)},
         // slope 4/9: y = round(x * 4 / 9)
         LineCase{0, 0, 9, 4,
-                 Pixels{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 4},
-                        {9, 4}}},
+                 Pixels{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 3}, {8, 4}, {9, 4}}},
         // slope -1 is steep: x = round((y - 0) / -1 + 9)
         LineCase{0, 9, 9, 0,
-                 Pixels{{9, 0}, {8, 1}, {7, 2}, {6, 3}, {5, 4}, {4, 5}, {3, 6}, {2, 7}, {1, 8},
-                        {0, 9}}},
+                 Pixels{{9, 0}, {8, 1}, {7, 2}, {6, 3}, {5, 4}, {4, 5}, {3, 6}, {2, 7}, {1, 8}, {0, 9}}},
         // steep, starting above the image
-        LineCase{0, -2, 2, 4, Pixels{{1, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-        LineCase{20, 0, 30, 9, Pixels{}},
-        LineCase{-1e300, 5, 1e300, 5, block(0, 5, 9, 5)},
-        LineCase{std::nan(""), 0, 5, 5, Pixels{}}));
+        LineCase{0, -2, 2, 4, Pixels{{1, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}}, LineCase{20, 0, 30, 9, Pixels{}},
+        LineCase{-1e300, 5, 1e300, 5, block(0, 5, 9, 5)}, LineCase{std::nan(""), 0, 5, 5, Pixels{}}));
 
 // ---- ovals ------------------------------------------------------------------------------------
 
@@ -161,8 +146,7 @@ TEST(ImageOval, FillsTheInscribedEllipseSymmetrically) {
             EXPECT_EQ(p.count({x, y}), p.count({9 - x, y})) << x << ", " << y;
     }
     Pixels expected;
-    const int spans[10][2] = {{2, 7}, {1, 8}, {0, 9}, {0, 9}, {0, 9},
-                              {0, 9}, {0, 9}, {0, 9}, {1, 8}, {2, 7}};
+    const int spans[10][2] = {{2, 7}, {1, 8}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {1, 8}, {2, 7}};
     for (int y = 0; y < 10; ++y)
         for (int x = spans[y][0]; x <= spans[y][1]; ++x)
             expected.insert({x, y});
@@ -207,8 +191,8 @@ TEST(ImageBitsMono, WritesHighAndLowBytesIntoStoredRows) {
 TEST(ImageBitsMono, RefusesOutsideTheImageAndOtherFormats) {
     Image img(3, 2, Image::RGB, Image::UBYTE);
     for (auto p : {std::make_pair(3, 0), std::make_pair(0, 2), std::make_pair(-1, 0)})
-        expectError([&] { img.pix_ub_bits_mono_(p.first, p.second, 1.0); },
-                    "Out Of Bound Exception", "Specified coordinate is out of bound.");
+        expectError([&] { img.pix_ub_bits_mono_(p.first, p.second, 1.0); }, "Out Of Bound Exception",
+                    "Specified coordinate is out of bound.");
     Image lum = grey(3, 2);
     expectError([&] { lum.pix_ub_bits_mono_(2, 0, 1.0); }, "Format Error",
                 "16-bit grey needs an RGB or RGBA image of bytes.");
@@ -246,10 +230,8 @@ TEST(ImageConvert, SameLayoutIsANoOpAndEmptyImagesFail) {
 
     Image empty;
     expectError([&] { empty.convert(Image::RGB); }, "Memory Error", "Image had not allocated.");
-    expectError([&] { empty.convertColorCalibration(true); }, "Memory Error",
-                "Image had not allocated.");
-    expectError([&] { empty.convertColorCalibration(false); }, "Memory Error",
-                "Image had not allocated.");
+    expectError([&] { empty.convertColorCalibration(true); }, "Memory Error", "Image had not allocated.");
+    expectError([&] { empty.convertColorCalibration(false); }, "Memory Error", "Image had not allocated.");
     expectError([&] { img.convert(static_cast<Image::PixelComponentsCnt>(5)); }, "FORMAT ERROR",
                 "The specified pixel component is illegal");
     EXPECT_EQ(img.getPixelComponents(), Image::RGBA);
@@ -309,8 +291,7 @@ TEST(ImageDifference, FloatDifferencesAreAbsolute) {
 TEST(ImageDifference, NeedsTheSameFormat) {
     Image base(4, 3, Image::RGB, Image::UBYTE);
     Image others[] = {Image(4, 3, Image::RGBA, Image::UBYTE), Image(4, 3, Image::RGB, Image::FLOAT),
-                      Image(5, 3, Image::RGB, Image::UBYTE), Image(4, 2, Image::RGB, Image::UBYTE),
-                      Image()};
+                      Image(5, 3, Image::RGB, Image::UBYTE), Image(4, 2, Image::RGB, Image::UBYTE), Image()};
     for (Image& other : others)
         expectError([&] { base -= other; }, "Format Error",
                     "Difference must be resolved between same format Images.");

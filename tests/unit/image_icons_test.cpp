@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <dirent.h>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -50,7 +50,7 @@ std::vector<std::string> sample() {
     return picked;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ImageIcons, LoadAsLibpngsSimplifiedApiDecodesThem) {
     const std::vector<std::string> files = sample();

@@ -1,8 +1,8 @@
 // Exchanging image pixels with matrices, one matrix per channel.
-#include "TestSupport.h"
 #include "Exception.h"
 #include "Image.h"
 #include "Matrix.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ using namespace Fovix;
 namespace {
 
 // Every error of these operations is raised on behalf of Image.
-void expectError(const std::function<void()>& action, const std::string& title,
-                 const std::string& message) {
+void expectError(const std::function<void()>& action, const std::string& title, const std::string& message) {
     FovixTest::expectException(action, typeid(Image), title, message);
 }
 
@@ -28,7 +27,7 @@ Matrix levels(int rows, int cols, int offset = 0) {
     return m;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ImageFromMatrix, SizesAnEmptyImageRowsDownColumnsAcross) {
     const Matrix gray = levels(3, 2);
@@ -57,8 +56,8 @@ TEST(ImageFromMatrix, WritesIntoAnImageOfTheSameSizeWhateverItsLayout) {
 TEST(ImageFromMatrix, SizesAnImageThatARefusedSetLeftEmpty) {
     // The refused set keeps width 4 and height 3 stored, with no buffer.
     Image img;
-    expectError([&] { img.set(4, 3, static_cast<Image::PixelComponentsCnt>(7), Image::UBYTE); },
-                "FORMAT ERROR", "The specified pixel component is illegal");
+    expectError([&] { img.set(4, 3, static_cast<Image::PixelComponentsCnt>(7), Image::UBYTE); }, "FORMAT ERROR",
+                "The specified pixel component is illegal");
     ASSERT_FALSE(img.hasInstance());
     img.from(levels(3, 4));
     EXPECT_TRUE(img.hasInstance());
@@ -80,8 +79,8 @@ TEST(ImageFromMatrix, ThreeAndFourMatricesGiveRgbAndRgba) {
     Image img;
     expectError([&] { img.from(levels(2, 3), levels(2, 3), levels(3, 3)); }, "Format Error",
                 "Matrix sizes are defferent between each color.");
-    expectError([&] { img.from(levels(2, 3), levels(2, 3), levels(2, 3), levels(2, 2)); },
-                "Format Error", "Matrix sizes are defferent between each color.");
+    expectError([&] { img.from(levels(2, 3), levels(2, 3), levels(2, 3), levels(2, 2)); }, "Format Error",
+                "Matrix sizes are defferent between each color.");
     EXPECT_FALSE(img.hasInstance());
 }
 
@@ -129,8 +128,7 @@ TEST(ImageToMatrix, ChannelsGoToTheirMatrices) {
 TEST(ImageToMatrix, RefusesMismatchedLayoutsEmptyImagesAndUnequalMatrices) {
     Image rgb(2, 2, Image::RGB, Image::UBYTE);
     Matrix one, two, three, four;
-    expectError([&] { rgb.to(one); }, "Argument Error",
-                "Color types of Image and Matrix were not matched.");
+    expectError([&] { rgb.to(one); }, "Argument Error", "Color types of Image and Matrix were not matched.");
     expectError([&] { rgb.to(one, two, three, four); }, "Argument Error",
                 "Color types of Image and Matrix were not matched.");
     Image empty;  // RGB until it has a buffer

@@ -21,7 +21,6 @@ using namespace Fovix;
 
 namespace {
 
-
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
@@ -33,17 +32,16 @@ std::vector<std::string> entries(const std::string& folder) {
     return names;
 }
 
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // A picture whose every byte differs from its neighbours.
 Image pattern(int w, int h, Image::PixelComponentsCnt cnt) {
     Image img(w, h, cnt, Image::UBYTE);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.pix(x, y, Color((x * 37 + y * 11) % 256 / 255.0, (x * 5 + y * 71) % 256 / 255.0,
-                                (x * 13 + y * 3 + 7) % 256 / 255.0, (x + y * 29 + 9) % 256 / 255.0));
+            img.pix(x, y,
+                    Color((x * 37 + y * 11) % 256 / 255.0, (x * 5 + y * 71) % 256 / 255.0,
+                          (x * 13 + y * 3 + 7) % 256 / 255.0, (x + y * 29 + 9) % 256 / 255.0));
     return img;
 }
 
@@ -53,12 +51,11 @@ protected:
     FovixTest::TemporaryFolder folder;
 };
 
-} // namespace
+}  // namespace
 
 // ---- round trips and layouts ---------------------------------------------------------------
 
-class ImagePngRoundTrip : public ImagePng,
-                          public testing::WithParamInterface<Image::PixelComponentsCnt> {};
+class ImagePngRoundTrip : public ImagePng, public testing::WithParamInterface<Image::PixelComponentsCnt> {};
 
 TEST_P(ImagePngRoundTrip, SavingAndLoadingKeepsEveryByte) {
     const Image original = pattern(5, 3, GetParam());
@@ -74,13 +71,12 @@ TEST_P(ImagePngRoundTrip, SavingAndLoadingKeepsEveryByte) {
               PngFiles::topDownBytes(original));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ImagePngRoundTrip,
-                         testing::Values(Image::LUMINANCE, Image::RGB, Image::RGBA));
+INSTANTIATE_TEST_SUITE_P(Layouts, ImagePngRoundTrip, testing::Values(Image::LUMINANCE, Image::RGB, Image::RGBA));
 
 TEST_F(ImagePng, TheFilesTopLeftPixelIsPixelZeroZero) {
     std::vector<png_byte> pixels(5 * 3 * 3, 0);
-    pixels[0] = 10, pixels[1] = 20, pixels[2] = 30;                          // top-left
-    pixels[(2 * 5 + 4) * 3] = 200, pixels[(2 * 5 + 4) * 3 + 2] = 100;        // bottom-right
+    pixels[0] = 10, pixels[1] = 20, pixels[2] = 30;                    // top-left
+    pixels[(2 * 5 + 4) * 3] = 200, pixels[(2 * 5 + 4) * 3 + 2] = 100;  // bottom-right
     PngFiles::write8(path("rgb.png"), 5, 3, 3, pixels);
     Image img;
     img.load(std::string(path("rgb.png")));
@@ -158,7 +154,7 @@ PngFiles::Layout rgbWithTransparentColour() {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ImagePngKinds,
@@ -166,31 +162,59 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"palette", [] { return palette(false); }, Image::RGB, 1, 0, {0, 128, 0}},
         KindCase{"paletteAlpha", [] { return palette(true); }, Image::RGBA, 1, 1, {0, 128, 0, 64}},
         KindCase{"greyAlpha",
-                 [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{50, 100, 200, 250}}); },
-                 Image::RGBA, 1, 0, {200, 200, 200, 250}},
-        KindCase{"grey1", [] { return layout(9, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0, 0x80}}); },
-                 Image::LUMINANCE, 8, 0, {255}},
-        KindCase{"grey2", [] { return layout(4, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x1B}}); },
-                 Image::LUMINANCE, 2, 0, {170}},
-        KindCase{"grey4", [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x3F}}); },
-                 Image::LUMINANCE, 0, 0, {51}},
-        KindCase{"grey16", [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x80, 0x80, 0xFF, 0x00}}); },
-                 Image::LUMINANCE, 0, 0, {128}},
-        KindCase{"rgb16",
                  [] {
-                     return layout(1, 2, PNG_COLOR_TYPE_RGB, 16,
-                                 {{0xFF, 0xFF, 0, 0, 0x12, 0x34}, {1, 2, 3, 4, 5, 6}});
+                     return layout(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{50, 100, 200, 250}});
                  },
-                 Image::RGB, 0, 0, {255, 0, 18}},
-        KindCase{"rgba16",
+                 Image::RGBA,
+                 1,
+                 0,
+                 {200, 200, 200, 250}},
+        KindCase{"grey1",
                  [] {
-                     return layout(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
-                                 {{0, 0, 0xFF, 0xFF, 0x80, 0x00, 0x40, 0x00}});
+                     return layout(9, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0, 0x80}});
                  },
-                 Image::RGBA, 0, 0, {0, 255, 128, 64}},
+                 Image::LUMINANCE,
+                 8,
+                 0,
+                 {255}},
+        KindCase{
+            "grey2", [] { return layout(4, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x1B}}); }, Image::LUMINANCE, 2, 0, {170}},
+        KindCase{
+            "grey4", [] { return layout(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x3F}}); }, Image::LUMINANCE, 0, 0, {51}},
+        KindCase{"grey16",
+                 [] {
+                     return layout(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x80, 0x80, 0xFF, 0x00}});
+                 },
+                 Image::LUMINANCE,
+                 0,
+                 0,
+                 {128}},
+        KindCase{
+            "rgb16",
+            [] {
+                return layout(1, 2, PNG_COLOR_TYPE_RGB, 16, {{0xFF, 0xFF, 0, 0, 0x12, 0x34}, {1, 2, 3, 4, 5, 6}});
+            },
+            Image::RGB,
+            0,
+            0,
+            {255, 0, 18}},
+        KindCase{
+            "rgba16",
+            [] {
+                return layout(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0, 0, 0xFF, 0xFF, 0x80, 0x00, 0x40, 0x00}});
+            },
+            Image::RGBA,
+            0,
+            0,
+            {0, 255, 128, 64}},
         KindCase{"greyAlpha16",
-                 [] { return layout(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{0x33, 0x33, 0xFF, 0xFF}}); },
-                 Image::RGBA, 0, 0, {51, 51, 51, 255}},
+                 [] {
+                     return layout(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{0x33, 0x33, 0xFF, 0xFF}});
+                 },
+                 Image::RGBA,
+                 0,
+                 0,
+                 {51, 51, 51, 255}},
         KindCase{"greyTransparentLevel", greyWithTransparentLevel, Image::RGBA, 0, 0, {7, 7, 7, 0}},
         KindCase{"rgbTransparentColour", rgbWithTransparentColour, Image::RGBA, 1, 0, {4, 5, 6, 0}},
         KindCase{"interlaced", interlaced, Image::RGB, 8, 8, {16, 25, 34}}),
@@ -205,22 +229,22 @@ TEST_P(ImagePngNames, OnlyALowerCasePngExtensionIsAccepted) {
     writeText(name, "whatever");
     Image img(2, 2, Image::RGB, Image::UBYTE);
     FovixTest::expectException([&] { img.save(name); }, typeid(Image), "File Type Error",
-                "Specified image type is not supported.");
+                               "Specified image type is not supported.");
     FovixTest::expectException([&] { img.load(name); }, typeid(Image), "File Type Error",
-                "Specified image type is not supported.");
+                               "Specified image type is not supported.");
     EXPECT_FALSE(img.hasInstance());  // the release comes first
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, ImagePngNames,
-                         testing::Values("picture.PNG", "picture.Png", "picture", "picture.png.bak",
-                                         "picture.jpg", "picture."));
+                         testing::Values("picture.PNG", "picture.Png", "picture", "picture.png.bak", "picture.jpg",
+                                         "picture."));
 
 TEST_F(ImagePng, NullPathsAreRefused) {
     Image img(2, 2, Image::RGB, Image::UBYTE);
     FovixTest::expectException([&] { img.save(static_cast<const char*>(nullptr)); }, typeid(Image),
-                "File Type Error", "Specified image type is not supported.");
+                               "File Type Error", "Specified image type is not supported.");
     FovixTest::expectException([&] { img.load(static_cast<const char*>(nullptr)); }, typeid(Image),
-                "File Type Error", "Specified image type is not supported.");
+                               "File Type Error", "Specified image type is not supported.");
 }
 
 TEST_F(ImagePng, TimeTagsNameTheFile) {
@@ -236,7 +260,7 @@ TEST_F(ImagePng, TimeTagsNameTheFile) {
 TEST_F(ImagePng, MissingAndForeignFiles) {
     Image img(4, 4, Image::RGB, Image::UBYTE);
     FovixTest::expectException([&] { img.load(path("missing.png")); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
-                "FILE ACCESS ERROR", "Failed to open the requested file.");
+                               "FILE ACCESS ERROR", "Failed to open the requested file.");
     EXPECT_FALSE(img.hasInstance());
 
     writeText(path("text.png"), "This is not a picture at all.\n");
@@ -244,7 +268,7 @@ TEST_F(ImagePng, MissingAndForeignFiles) {
     writeText(path("empty.png"), "");
     for (const char* name : {"text.png", "short.png", "empty.png"})
         FovixTest::expectException([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
-                    "FILE FORMAT ERROR", "The requested file is not PNG.");
+                                   "FILE FORMAT ERROR", "The requested file is not PNG.");
     std::filesystem::create_directory(path("folder.png"));
     EXPECT_THROW(img.load(path("folder.png")), Exception);
 }
@@ -266,7 +290,7 @@ TEST_F(ImagePng, DamagedFilesFailAndLeaveTheImageEmpty) {
     for (const char* name : {"cut.png", "corrupt.png", "header.png"}) {
         Image img(2, 2, Image::RGB, Image::UBYTE);
         FovixTest::expectException([&] { img.load(path(name)); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
-                    "FILE FORMAT ERROR", "The requested file is not PNG.");
+                                   "FILE FORMAT ERROR", "The requested file is not PNG.");
         EXPECT_FALSE(img.hasInstance()) << name;
     }
 }
@@ -274,17 +298,17 @@ TEST_F(ImagePng, DamagedFilesFailAndLeaveTheImageEmpty) {
 TEST_F(ImagePng, SaveFailuresLeaveNoFileBehind) {
     Image floats(3, 3, Image::RGB, Image::FLOAT);
     FovixTest::expectException([&] { floats.save(path("float.png")); }, typeid(IMAGE_FORMATS::PNG_BRIDGE),
-                "FILE FORMAT ERROR", "The requested data is not able to be put as a PNG file.");
+                               "FILE FORMAT ERROR", "The requested data is not able to be put as a PNG file.");
     EXPECT_TRUE(entries(folder.path()).empty());
 
     Image empty;
     FovixTest::expectException([&] { empty.save(path("empty.png")); }, typeid(Image), "Memory Error",
-                "Image does not have its instance.");
+                               "Image does not have its instance.");
     EXPECT_TRUE(entries(folder.path()).empty());
 
     FovixTest::expectException([&] { pattern(2, 2, Image::RGB).save(path("no/such/folder.png")); },
-                typeid(IMAGE_FORMATS::PNG_BRIDGE), "FILE ACCESS ERROR",
-                "Failed to open the requested file.");
+                               typeid(IMAGE_FORMATS::PNG_BRIDGE), "FILE ACCESS ERROR",
+                               "Failed to open the requested file.");
 
     // A refused save keeps an older file of that name intact.
     const Image older = pattern(4, 2, Image::RGB);

@@ -1,7 +1,7 @@
 // The image pixel store: layout numbers, allocation, copying and single pixels.
-#include "TestSupport.h"
 #include "Exception.h"
 #include "Image.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,9 @@ using namespace Fovix;
 
 namespace {
 
+const unsigned char* bytes(const Image& img) { return static_cast<const unsigned char*>(img.getBitmapPtr()); }
 
-const unsigned char* bytes(const Image& img) {
-    return static_cast<const unsigned char*>(img.getBitmapPtr());
-}
-
-const float* floats(const Image& img) {
-    return static_cast<const float*>(img.getBitmapPtr());
-}
+const float* floats(const Image& img) { return static_cast<const float*>(img.getBitmapPtr()); }
 
 Color stored(double r, double g, double b, double a) {
     Color c;
@@ -32,7 +27,7 @@ Color stored(double r, double g, double b, double a) {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 // ---- layout ------------------------------------------------------------------------
 
@@ -66,15 +61,14 @@ TEST_P(ImageLayout, RowsArePaddedToFourBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ImageLayout,
-    testing::Values(LayoutCase{5, 2, Image::RGB, Image::UBYTE, 3, 16, 16},
-                    LayoutCase{5, 1, Image::LUMINANCE, Image::FLOAT, 4, 20, 5},
-                    LayoutCase{3, 2, Image::RGB, Image::UBYTE, 3, 12, 12},
-                    LayoutCase{1, 1, Image::RGBA, Image::UBYTE, 4, 4, 4},
-                    LayoutCase{5, 3, Image::LUMINANCE, Image::UBYTE, 1, 8, 8},
-                    LayoutCase{3, 2, Image::RGBA, Image::FLOAT, 16, 48, 12},
-                    LayoutCase{1, 4, Image::RGB, Image::FLOAT, 12, 12, 3}));
+INSTANTIATE_TEST_SUITE_P(Formats, ImageLayout,
+                         testing::Values(LayoutCase{5, 2, Image::RGB, Image::UBYTE, 3, 16, 16},
+                                         LayoutCase{5, 1, Image::LUMINANCE, Image::FLOAT, 4, 20, 5},
+                                         LayoutCase{3, 2, Image::RGB, Image::UBYTE, 3, 12, 12},
+                                         LayoutCase{1, 1, Image::RGBA, Image::UBYTE, 4, 4, 4},
+                                         LayoutCase{5, 3, Image::LUMINANCE, Image::UBYTE, 1, 8, 8},
+                                         LayoutCase{3, 2, Image::RGBA, Image::FLOAT, 16, 48, 12},
+                                         LayoutCase{1, 4, Image::RGB, Image::FLOAT, 12, 12, 3}));
 
 TEST(ImageStore, NewImagesAreOpaqueBlackAndPaddingIsZero) {
     Image rgb(3, 2, Image::RGB, Image::UBYTE);
@@ -109,7 +103,7 @@ TEST(ImageStore, EmptyImage) {
     EXPECT_EQ(img.getPixelComponents(), Image::RGB);
     EXPECT_EQ(img.getPrecision(), Image::UBYTE);
     FovixTest::expectException([&] { img.getBitmapPtr(); }, typeid(Image), "Memory Error",
-                "The Image does not have bitmap instance.");
+                               "The Image does not have bitmap instance.");
 }
 
 TEST(ImageStore, ConvenienceConstructorsAndRectangleSizes) {
@@ -175,29 +169,27 @@ TEST_P(ImageSetFailure, IsAFormatErrorAndLeavesNoBuffer) {
     EXPECT_FALSE(img.hasInstance());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, ImageSetFailure,
-    testing::Values(SetFailure{0, 10, 1, 0, "The specified width is illegal"},
-                    SetFailure{-5, 10, 1, 0, "The specified width is illegal"},
-                    SetFailure{10, 0, 1, 0, "The specified height is illegal"},
-                    SetFailure{10, 10, 3, 0, "The specified pixel component is illegal"},
-                    SetFailure{10, 10, -1, 0, "The specified pixel component is illegal"},
-                    SetFailure{10, 10, 1, 2, "The specified precision is illegal"},
-                    // the first bad value names the error
-                    SetFailure{0, 0, 9, 9, "The specified width is illegal"}));
+INSTANTIATE_TEST_SUITE_P(Arguments, ImageSetFailure,
+                         testing::Values(SetFailure{0, 10, 1, 0, "The specified width is illegal"},
+                                         SetFailure{-5, 10, 1, 0, "The specified width is illegal"},
+                                         SetFailure{10, 0, 1, 0, "The specified height is illegal"},
+                                         SetFailure{10, 10, 3, 0, "The specified pixel component is illegal"},
+                                         SetFailure{10, 10, -1, 0, "The specified pixel component is illegal"},
+                                         SetFailure{10, 10, 1, 2, "The specified precision is illegal"},
+                                         // the first bad value names the error
+                                         SetFailure{0, 0, 9, 9, "The specified width is illegal"}));
 
 TEST(ImageStore, FailedSetKeepsTheGoodArgumentsButNoPixelIsReachable) {
     Image img;
-    EXPECT_THROW(img.set(10, 8, Image::LUMINANCE, static_cast<Image::PixelComponentsPrecision>(7)),
-                 Exception);
+    EXPECT_THROW(img.set(10, 8, Image::LUMINANCE, static_cast<Image::PixelComponentsPrecision>(7)), Exception);
     EXPECT_EQ(img.getWidth(), 10);
     EXPECT_EQ(img.getHeight(), 8);
     EXPECT_EQ(img.getPixelComponents(), Image::LUMINANCE);
     EXPECT_FALSE(img.hasInstance());
     FovixTest::expectException([&] { img.pix(0, 0, Color::white); }, typeid(Image), "Out Of Bound Exception",
-                "Specified coordinate is out of bound.");
+                               "Specified coordinate is out of bound.");
     FovixTest::expectException([&] { img.getPix(0, 0); }, typeid(Image), "Out Of Bound Exception",
-                "Specified coordinate is out of bound.");
+                               "Specified coordinate is out of bound.");
     img.releasebitmap();
     EXPECT_EQ(img.getPixelComponents(), Image::RGB);
     EXPECT_EQ(img.getPrecision(), Image::UBYTE);
@@ -205,15 +197,18 @@ TEST(ImageStore, FailedSetKeepsTheGoodArgumentsButNoPixelIsReachable) {
 }
 
 TEST(ImageStore, SizesWhoseBytesOverflow32BitsAreRefused) {
-    const long cases[][2] = {{100000, 100000},
+    const long cases[][2] = {
+        {100000, 100000},
 #if LONG_MAX > INT32_MAX  // a width past 32 bits: long has 32 bits on Windows
-                             {std::numeric_limits<std::int32_t>::max() + 1L, 1},
+        {std::numeric_limits<std::int32_t>::max() + 1L, 1},
 #endif
-                             {1, std::numeric_limits<long>::max()}, {600000000, 1}};
+        {1, std::numeric_limits<long>::max()},
+        {600000000, 1}
+    };
     for (const auto& size : cases) {
         Image img;
         FovixTest::expectException([&] { img.set(size[0], size[1], Image::RGBA, Image::UBYTE); }, typeid(Image),
-                    "Memory Error", "Image failed to allocate memory.");
+                                   "Memory Error", "Image failed to allocate memory.");
         EXPECT_FALSE(img.hasInstance());
         img.set(2, 2, Image::RGB, Image::UBYTE);  // usable afterwards
         EXPECT_TRUE(img.hasInstance());
@@ -223,7 +218,7 @@ TEST(ImageStore, SizesWhoseBytesOverflow32BitsAreRefused) {
 TEST(ImageStore, SetTwiceNeedsARelease) {
     Image img(4, 4, Image::RGB, Image::UBYTE);
     FovixTest::expectException([&] { img.set(2, 2, Image::RGB, Image::UBYTE); }, typeid(Image), "Memory Error",
-                "Image object already has its bitmap.");
+                               "Image object already has its bitmap.");
     EXPECT_EQ(img.getWidth(), 4);
     img.release();
     EXPECT_FALSE(img.hasInstance());
@@ -303,7 +298,7 @@ TEST(ImagePixels, RowsAreStoredBottomFirst) {
     img.pix(0, 0, Color(1, 0, 0, 1));
     EXPECT_EQ(bytes(img)[2 * 8], 255);  // first pixel of the last stored row
     img.pix(0, 2, Color(0, 1, 0, 1));
-    EXPECT_EQ(bytes(img)[1], 255);      // first pixel of stored row 0
+    EXPECT_EQ(bytes(img)[1], 255);  // first pixel of stored row 0
     img.pix(1, 1, Color(0, 0, 1, 1));
     EXPECT_EQ(bytes(img)[8 + 3 + 2], 255);
 }
@@ -313,22 +308,22 @@ TEST(ImagePixels, OutOfBoundAccessFailsAndChangesNothing) {
     const int outside[][2] = {{4, 0}, {-1, 0}, {0, 3}, {0, -1}};
     for (const auto& p : outside) {
         FovixTest::expectException([&] { img.pix(p[0], p[1], Color::white); }, typeid(Image),
-                    "Out Of Bound Exception", "Specified coordinate is out of bound.");
+                                   "Out Of Bound Exception", "Specified coordinate is out of bound.");
         FovixTest::expectException([&] { img.getPix(p[0], p[1]); }, typeid(Image), "Out Of Bound Exception",
-                    "Specified coordinate is out of bound.");
+                                   "Specified coordinate is out of bound.");
     }
     for (double huge : {1e300, -1e300, std::nan("")})
         FovixTest::expectException([&] { img.pix(huge, 0.0, Color::white); }, typeid(Image),
-                    "Out Of Bound Exception", "Specified coordinate is out of bound.");
+                                   "Out Of Bound Exception", "Specified coordinate is out of bound.");
     for (int i = 0; i < img.getBitmapBytes(); ++i)
         EXPECT_EQ(bytes(img)[i], i % 4 == 3 ? 255 : 0);
     img.pix(3, 2, Color::white);
 
     Image empty;
     FovixTest::expectException([&] { empty.pix(0, 0, Color::white); }, typeid(Image), "Out Of Bound Exception",
-                "Specified coordinate is out of bound.");
+                               "Specified coordinate is out of bound.");
     FovixTest::expectException([&] { empty.getPix(0, 0); }, typeid(Image), "Out Of Bound Exception",
-                "Specified coordinate is out of bound.");
+                               "Specified coordinate is out of bound.");
 }
 
 TEST(ImagePixels, RealCoordinatesAreRounded) {
@@ -355,10 +350,9 @@ TEST_P(ImageBytes, ComponentsAreRoundedToBytesKeepingTheLowEightBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ImageBytes,
-                         testing::Values(ByteCase{0.5, 128}, ByteCase{0.2, 51},
-                                         ByteCase{1.0, 255}, ByteCase{0.0, 0},
-                                         ByteCase{1.2, 50},   // 306 & 0xFF
-                                         ByteCase{-0.1, 231}, // -25 & 0xFF
+                         testing::Values(ByteCase{0.5, 128}, ByteCase{0.2, 51}, ByteCase{1.0, 255},
+                                         ByteCase{0.0, 0}, ByteCase{1.2, 50},  // 306 & 0xFF
+                                         ByteCase{-0.1, 231},                  // -25 & 0xFF
                                          ByteCase{std::nan(""), 0}, ByteCase{1e300, 0}));
 
 TEST(ImagePixels, LuminanceStoresRedAndReadsAGreyLevel) {

@@ -88,4 +88,4 @@ TEST_F(InputLogTest, RecordingAndReadingNeverAllocate) {
     EXPECT_GT(InputLog::lost(), 0u);
 }
 
-} // namespace
+}  // namespace

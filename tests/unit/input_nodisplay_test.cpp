@@ -39,7 +39,8 @@ TEST(InputWithoutDisplay, StartsNoListenerAndReadsNothing) {
     Mouse::update();
     for (int code = 0; code < Keyboard::keyCodeCount; ++code) {
         for (int state = Keyboard::pressed; state <= Keyboard::released; ++state)
-            EXPECT_FALSE(Keyboard::get(static_cast<Keyboard::KeyCode>(code), static_cast<Keyboard::KeyState>(state)));
+            EXPECT_FALSE(
+                Keyboard::get(static_cast<Keyboard::KeyCode>(code), static_cast<Keyboard::KeyState>(state)));
     }
     EXPECT_FALSE(Input::get(Mouse::left, Mouse::pressed));
     EXPECT_TRUE(Keyboard::allReleased());
@@ -80,9 +81,11 @@ TEST(InputWithoutDisplay, TheEventQueueStaysEmptyAndWaitingForAnyKeyIsRefused) {
     EXPECT_EQ(Keyboard::pushedAt(Keyboard::space), Fovix::Clock(0));
     EXPECT_EQ(Mouse::releasedAt(Mouse::left), Fovix::Clock(0));
     Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
-    FovixTest::expectException([&] { Keyboard::waitAny({Keyboard::space, Keyboard::escape}, 100, response); },
-                               typeid(Keyboard), "API ERROR",
-                               "There is no keyboard to wait on: no X display is open.");
+    FovixTest::expectException(
+        [&] {
+            Keyboard::waitAny({Keyboard::space, Keyboard::escape}, 100, response);
+        },
+        typeid(Keyboard), "API ERROR", "There is no keyboard to wait on: no X display is open.");
 }
 
 TEST(InputWithoutDisplay, ProgramsWithoutACanvasStillRun) {
@@ -93,4 +96,4 @@ TEST(InputWithoutDisplay, ProgramsWithoutACanvasStillRun) {
     EXPECT_EQ(result.errors, "");
 }
 
-} // namespace
+}  // namespace

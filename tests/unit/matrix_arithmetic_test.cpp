@@ -17,8 +17,7 @@ using namespace MatrixTest;
 namespace {
 
 // Deterministic, irregular values (no two alike, no round numbers).
-Matrix irregular(int rows, int cols, double seed)
-{
+Matrix irregular(int rows, int cols, double seed) {
     Matrix m(rows, cols);
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j)
@@ -26,12 +25,11 @@ Matrix irregular(int rows, int cols, double seed)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Operators ---------------------------------------------------------------------
 
-TEST(MatrixArithmetic, ScalarOperatorsActElementByElement)
-{
+TEST(MatrixArithmetic, ScalarOperatorsActElementByElement) {
     const Matrix a = make({{1, 2}, {3, 4}});
     Matrix d(2, 2);
     d = a + 10.0;
@@ -46,8 +44,7 @@ TEST(MatrixArithmetic, ScalarOperatorsActElementByElement)
     EXPECT_EQ(values(d), (Rows{{0, 1}, {2, 3}}));
 }
 
-TEST(MatrixArithmetic, ProductsAndTheirSizeErrors)
-{
+TEST(MatrixArithmetic, ProductsAndTheirSizeErrors) {
     const Matrix a = make({{1, 2, 3}, {4, 5, 6}});
     const Matrix b = make({{1, 2}, {3, 4}, {5, 6}});
     Matrix p;
@@ -65,8 +62,7 @@ TEST(MatrixArithmetic, ProductsAndTheirSizeErrors)
     expectMessage([&] { a - b; }, "Argument Error -: Matrix size was unmatched.");
 }
 
-TEST(MatrixArithmetic, PowersOfMatricesAndOfElements)
-{
+TEST(MatrixArithmetic, PowersOfMatricesAndOfElements) {
     const Matrix wide = make({{1, 2, 3}, {4, 5, 6}});
     expectMessage([&] { wide ^ 2; }, "Argument Error ^: This operator is under testing.");
     EXPECT_EQ((~wide ^ 2).getRows(), 2);
@@ -89,12 +85,10 @@ TEST(MatrixArithmetic, PowersOfMatricesAndOfElements)
     EXPECT_EQ(values(power), (Rows{{1, 0}, {0, 1}}));
     power = a + (a ^ 2);
     EXPECT_EQ(values(power), (Rows{{8, 12}, {18, 26}}));
-    expectException([&] { power = a ^ -1; }, typeid(Matrix), "EXPRESSION ERROR",
-                    "Matrix must powered by int.");
+    expectException([&] { power = a ^ -1; }, typeid(Matrix), "EXPRESSION ERROR", "Matrix must powered by int.");
 }
 
-TEST(MatrixArithmetic, MaskOverAnExpressionStandsForIt)
-{
+TEST(MatrixArithmetic, MaskOverAnExpressionStandsForIt) {
     const Matrix a = make({{1, 2}, {3, 4}});
     const Matrix b = make({{1, 1}, {1, 1}});
     Matrix d;
@@ -108,8 +102,7 @@ TEST(MatrixArithmetic, MaskOverAnExpressionStandsForIt)
 
 // ---- Accumulation kernels ------------------------------------------------------------
 
-TEST(MatrixArithmetic, KernelsAddOrSubtractIntoTheTarget)
-{
+TEST(MatrixArithmetic, KernelsAddOrSubtractIntoTheTarget) {
     const Matrix a = make({{1, 2}, {3, 4}});
     const Matrix b = make({{2, 0}, {1, 3}});
     Matrix d = make({{100, 100}, {100, 100}});
@@ -122,32 +115,38 @@ TEST(MatrixArithmetic, KernelsAddOrSubtractIntoTheTarget)
     d.mul(a, b, false);
     EXPECT_EQ(values(d), (Rows{{92.25, 89.5}, {84.75, 81}}));
 
-    expectException([&] { d.add(make({{1, 2, 3}}), true); }, typeid(Matrix), "EXPRESSION ERROR",
-                    "Matrix size did not matched");
-    expectException([&] { d.mul(make({{1, 2, 3}}), make({{1}, {2}, {3}}), true); }, typeid(Matrix),
-                    "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException(
+        [&] {
+            d.add(make({{1, 2, 3}}), true);
+        },
+        typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException(
+        [&] {
+            d.mul(make({{1, 2, 3}}), make({{1}, {2}, {3}}), true);
+        },
+        typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
 }
 
-TEST(MatrixArithmetic, PowerKernelAddsTheWholeNumberPower)
-{
+TEST(MatrixArithmetic, PowerKernelAddsTheWholeNumberPower) {
     const Matrix a = make({{1, 1}, {0, 1}});
     Matrix d(2, 2);
     d.pow(a, 3, true);
     EXPECT_EQ(values(d), (Rows{{1, 3}, {0, 1}}));
     d.pow(a, 0, false);
     EXPECT_EQ(values(d), (Rows{{0, 3}, {0, 0}}));
-    for (double p : {2.5, -1.0, std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()})
+    for (double p : {2.5, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         expectException([&] { d.pow(a, p, true); }, typeid(Matrix), "EXPRESSION ERROR",
                         "Matrix must powered by int.");
     Matrix wide(2, 3);
-    expectMessage([&] { wide.pow(make({{1, 2, 3}, {4, 5, 6}}), 2, true); },
-                  "Argument Error *: Matrix size was unmatched.");
+    expectMessage(
+        [&] {
+            wide.pow(make({{1, 2, 3}, {4, 5, 6}}), 2, true);
+        },
+        "Argument Error *: Matrix size was unmatched.");
     EXPECT_EQ(values(d), (Rows{{0, 3}, {0, 0}}));
 }
 
-TEST(MatrixArithmetic, KernelsReadOverlappingAreasBeforeWriting)
-{
+TEST(MatrixArithmetic, KernelsReadOverlappingAreasBeforeWriting) {
     Matrix a = numbered(3, 2);
     Range r;
     Range c;
@@ -162,8 +161,7 @@ TEST(MatrixArithmetic, KernelsReadOverlappingAreasBeforeWriting)
     EXPECT_EQ(values(s), (Rows{{0, 0}, {0, 0}}));
 }
 
-TEST(MatrixArithmetic, SumsMatchElementBySequentialAccumulation)
-{
+TEST(MatrixArithmetic, SumsMatchElementBySequentialAccumulation) {
     // Rows longer than one processing block, read through a strided view and,
     // for the second sum, as one contiguous run; the third sum has more terms
     // than are ever held at once.
@@ -175,13 +173,12 @@ TEST(MatrixArithmetic, SumsMatchElementBySequentialAccumulation)
     Range r;
     Range k;
     Matrix d;
-    d = big_a(2 <= r <= rows + 1, 5 <= k <= cols + 4) + b - c * 2.0 + 0.5 -
-        b / 3.0 + ~b * c;
+    d = big_a(2 <= r <= rows + 1, 5 <= k <= cols + 4) + b - c * 2.0 + 0.5 - b / 3.0 + ~b * c;
     Matrix flat;
     flat = b - c * 2.0 + 0.5 - b / 3.0;
     Matrix many;
-    many = b + c - b * 0.5 + c - 1.0 + b * 3.0 + c + b - c + b + c * 0.25 + b - c + 7.0 + b + c - b +
-           c + b * 1.5 + c;
+    many = b + c - b * 0.5 + c - 1.0 + b * 3.0 + c + b - c + b + c * 0.25 + b - c + 7.0 + b + c - b + c + b * 1.5 +
+           c;
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j) {
             const double x = b(i, j);
@@ -227,17 +224,16 @@ TEST(MatrixArithmetic, SumsMatchElementBySequentialAccumulation)
         }
 }
 
-TEST(MatrixArithmetic, ProductsOnStridedViewsMatchTheDefinition)
-{
+TEST(MatrixArithmetic, ProductsOnStridedViewsMatchTheDefinition) {
     Matrix a = irregular(7, 9, 0.4);
     Matrix b = irregular(8, 6, 1.1);
     Matrix d = irregular(6, 10, 2.2);
     const Matrix d_before = d;
     Range r;
     Range c;
-    MatrixExpression a_view = a(2 <= r <= 6, 3 <= c <= 8);   // 5 x 6, stride 9
-    MatrixExpression b_view = b(2 <= r <= 7, 2 <= c <= 5);   // 6 x 4, stride 6
-    MatrixExpression target = d(2 <= r <= 6, 4 <= c <= 7);   // 5 x 4, stride 10
+    MatrixExpression a_view = a(2 <= r <= 6, 3 <= c <= 8);  // 5 x 6, stride 9
+    MatrixExpression b_view = b(2 <= r <= 7, 2 <= c <= 5);  // 6 x 4, stride 6
+    MatrixExpression target = d(2 <= r <= 6, 4 <= c <= 7);  // 5 x 4, stride 10
     target = target - a_view * b_view;
 
     for (int i = 1; i <= 6; ++i)
@@ -265,26 +261,23 @@ struct SlideCase {
 
 class MatrixSlide : public testing::TestWithParam<SlideCase> {};
 
-TEST_P(MatrixSlide, ShiftsCircularly)
-{
+TEST_P(MatrixSlide, ShiftsCircularly) {
     const SlideCase s = GetParam();
     Matrix m = make(s.before);
     m.slide(s.dr, s.dc);
     EXPECT_EQ(values(m), s.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shifts, MatrixSlide,
-    testing::Values(SlideCase{{{1}, {2}, {3}}, 1, 0, {{3}, {1}, {2}}},
-                    SlideCase{{{1}, {2}, {3}}, -1, 0, {{2}, {3}, {1}}},
-                    SlideCase{{{1, 2, 3}}, 0, 1, {{3, 1, 2}}},
-                    SlideCase{{{1}, {2}, {3}}, 3, 0, {{1}, {2}, {3}}},
-                    SlideCase{{{1}, {2}, {3}}, -3, 0, {{1}, {2}, {3}}},
-                    SlideCase{{{1, 2}, {3, 4}, {5, 6}}, -4, 5, {{4, 3}, {6, 5}, {2, 1}}},
-                    SlideCase{{{1, 2, 3}}, 0, -2147483647 - 1, {{3, 1, 2}}}));
+INSTANTIATE_TEST_SUITE_P(Shifts, MatrixSlide,
+                         testing::Values(SlideCase{{{1}, {2}, {3}}, 1, 0, {{3}, {1}, {2}}},
+                                         SlideCase{{{1}, {2}, {3}}, -1, 0, {{2}, {3}, {1}}},
+                                         SlideCase{{{1, 2, 3}}, 0, 1, {{3, 1, 2}}},
+                                         SlideCase{{{1}, {2}, {3}}, 3, 0, {{1}, {2}, {3}}},
+                                         SlideCase{{{1}, {2}, {3}}, -3, 0, {{1}, {2}, {3}}},
+                                         SlideCase{{{1, 2}, {3, 4}, {5, 6}}, -4, 5, {{4, 3}, {6, 5}, {2, 1}}},
+                                         SlideCase{{{1, 2, 3}}, 0, -2147483647 - 1, {{3, 1, 2}}}));
 
-TEST(MatrixArithmetic, TransposeSwapsRowsAndColumns)
-{
+TEST(MatrixArithmetic, TransposeSwapsRowsAndColumns) {
     Matrix m = make({{1, 2, 3}, {4, 5, 6}});
     m.transpose();
     EXPECT_EQ(values(m), (Rows{{1, 4}, {2, 5}, {3, 6}}));
@@ -296,8 +289,7 @@ TEST(MatrixArithmetic, TransposeSwapsRowsAndColumns)
         for (int j = 1; j <= 45; ++j)
             ASSERT_EQ(big(j, i), original(i, j));
     Matrix empty;
-    expectException([&] { empty.transpose(); }, typeid(Matrix), "NO MEMORY ERROR",
-                    "Memory not allocated");
+    expectException([&] { empty.transpose(); }, typeid(Matrix), "NO MEMORY ERROR", "Memory not allocated");
 }
 
 struct RotationCase {
@@ -307,27 +299,21 @@ struct RotationCase {
 
 class MatrixRot90 : public testing::TestWithParam<RotationCase> {};
 
-TEST_P(MatrixRot90, TurnsCounterClockwise)
-{
+TEST_P(MatrixRot90, TurnsCounterClockwise) {
     Matrix m = make({{1, 2, 3}, {4, 5, 6}});
     m.rot90(GetParam().n);
     EXPECT_EQ(values(m), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, MatrixRot90,
-                         testing::Values(RotationCase{0, {{1, 2, 3}, {4, 5, 6}}},
-                                         RotationCase{1, {{3, 6}, {2, 5}, {1, 4}}},
-                                         RotationCase{2, {{6, 5, 4}, {3, 2, 1}}},
-                                         RotationCase{3, {{4, 1}, {5, 2}, {6, 3}}},
-                                         RotationCase{4, {{1, 2, 3}, {4, 5, 6}}},
-                                         RotationCase{-1, {{4, 1}, {5, 2}, {6, 3}}},
-                                         RotationCase{-2, {{6, 5, 4}, {3, 2, 1}}},
-                                         RotationCase{-4, {{1, 2, 3}, {4, 5, 6}}},
-                                         RotationCase{-5, {{4, 1}, {5, 2}, {6, 3}}},
-                                         RotationCase{9, {{3, 6}, {2, 5}, {1, 4}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Turns, MatrixRot90,
+    testing::Values(RotationCase{0, {{1, 2, 3}, {4, 5, 6}}}, RotationCase{1, {{3, 6}, {2, 5}, {1, 4}}},
+                    RotationCase{2, {{6, 5, 4}, {3, 2, 1}}}, RotationCase{3, {{4, 1}, {5, 2}, {6, 3}}},
+                    RotationCase{4, {{1, 2, 3}, {4, 5, 6}}}, RotationCase{-1, {{4, 1}, {5, 2}, {6, 3}}},
+                    RotationCase{-2, {{6, 5, 4}, {3, 2, 1}}}, RotationCase{-4, {{1, 2, 3}, {4, 5, 6}}},
+                    RotationCase{-5, {{4, 1}, {5, 2}, {6, 3}}}, RotationCase{9, {{3, 6}, {2, 5}, {1, 4}}}));
 
-TEST(MatrixArithmetic, Rot90OfSquareMatrixAndOfViews)
-{
+TEST(MatrixArithmetic, Rot90OfSquareMatrixAndOfViews) {
     Matrix m = make({{1, 2}, {3, 4}});
     m.rot90(1);
     EXPECT_EQ(values(m), (Rows{{2, 4}, {1, 3}}));
@@ -340,13 +326,12 @@ TEST(MatrixArithmetic, Rot90OfSquareMatrixAndOfViews)
     a(r <= 2, c <= 4).rot90(2);
     EXPECT_EQ(values(a), (Rows{{24, 22, 12, 21}, {14, 23, 13, 11}, {31, 32, 33, 34}}));
     const Rows before = values(a);
-    expectException([&] { a(r <= 2, c <= 3).rot90(-1); }, typeid(MatrixExpression),
-                    "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException([&] { a(r <= 2, c <= 3).rot90(-1); }, typeid(MatrixExpression), "EXPRESSION ERROR",
+                    "Matrix size did not matched");
     EXPECT_EQ(values(a), before);
 }
 
-TEST(MatrixArithmetic, CatRowAppendsRows)
-{
+TEST(MatrixArithmetic, CatRowAppendsRows) {
     Matrix a = make({{1, 2, 3}, {4, 5, 6}});
     Matrix b = make({{7, 8, 9}});
     a.catRow(b);
@@ -379,8 +364,7 @@ struct FunctionCase {
 
 class MatrixElementFunction : public testing::TestWithParam<FunctionCase> {};
 
-TEST_P(MatrixElementFunction, MatchesCmathOnEveryElement)
-{
+TEST_P(MatrixElementFunction, MatchesCmathOnEveryElement) {
     const FunctionCase f = GetParam();
     const Matrix m = make({{-2.5, -1, -0.0, 0}, {0.25, 1, 3.14159, 40}, {1e-300, 710, -710, 1e10}});
     const Matrix result = f.matrix_function(m);
@@ -402,11 +386,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FunctionCase{"tan", MatrixOverload::tan, [](double x) { return std::tan(x); }},
                     FunctionCase{"exp", MatrixOverload::exp, [](double x) { return std::exp(x); }},
                     FunctionCase{"sqrt", MatrixOverload::sqrt, [](double x) { return std::sqrt(x); }},
-                    FunctionCase{"pow 1.5",
-                                 [](const Matrix& m) { return MatrixOverload::pow(m, 1.5); },
+                    FunctionCase{"pow 1.5", [](const Matrix& m) { return MatrixOverload::pow(m, 1.5); },
                                  [](double x) { return std::pow(x, 1.5); }},
-                    FunctionCase{"pow -2",
-                                 [](const Matrix& m) { return MatrixOverload::pow(m, -2); },
+                    FunctionCase{"pow -2", [](const Matrix& m) { return MatrixOverload::pow(m, -2); },
                                  [](double x) { return std::pow(x, -2.0); }}),
     [](const testing::TestParamInfo<FunctionCase>& info) {
         std::string name = info.param.name;
@@ -416,16 +398,14 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(MatrixArithmetic, ElementFunctionsComputeExpressionsAndKeepTheirArgument)
-{
+TEST(MatrixArithmetic, ElementFunctionsComputeExpressionsAndKeepTheirArgument) {
     const Matrix m = make({{4, 9}});
     EXPECT_EQ(values(MatrixOverload::sqrt(m)), (Rows{{2, 3}}));
     EXPECT_EQ(values(m), (Rows{{4, 9}}));
     EXPECT_EQ(values(MatrixOverload::sqrt(m * 4.0)), (Rows{{4, 6}}));
 }
 
-TEST(MatrixArithmetic, EachChangesOnlyTheViewedArea)
-{
+TEST(MatrixArithmetic, EachChangesOnlyTheViewedArea) {
     Matrix a = numbered(3, 3);
     Range r;
     Range c;
@@ -435,34 +415,46 @@ TEST(MatrixArithmetic, EachChangesOnlyTheViewedArea)
     EXPECT_EQ(values(a), (Rows{{110, 120, 130}, {21, -22, -23}, {31, -32, -33}}));
 }
 
-TEST(MatrixArithmetic, ElementWiseMaximumAndMinimum)
-{
+TEST(MatrixArithmetic, ElementWiseMaximumAndMinimum) {
     const Matrix a = make({{1, 5}, {3, 2}});
     const Matrix b = make({{4, 0}, {3, 9}});
     EXPECT_EQ(values(MatrixOverload::max(a, b)), (Rows{{4, 5}, {3, 9}}));
     EXPECT_EQ(values(MatrixOverload::min(a, b)), (Rows{{1, 0}, {3, 2}}));
     EXPECT_EQ(values(MatrixOverload::max(a + a, b * 2.0)), (Rows{{8, 10}, {6, 18}}));
     EXPECT_EQ(values(b), (Rows{{4, 0}, {3, 9}}));
-    expectException([&] { MatrixOverload::max(a, make({{1, 2, 3}})); }, typeid(Matrix),
-                    "EXPRESSION ERROR", "Matrix size did not matched");
-    expectException([&] { MatrixOverload::min(a, make({{1, 2, 3}})); }, typeid(Matrix),
-                    "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException(
+        [&] {
+            MatrixOverload::max(a, make({{1, 2, 3}}));
+        },
+        typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException(
+        [&] {
+            MatrixOverload::min(a, make({{1, 2, 3}}));
+        },
+        typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
 }
 
 // ---- Grids ------------------------------------------------------------------------------
 
-TEST(MatrixArithmetic, MeshMakesGridsFromRanges)
-{
+TEST(MatrixArithmetic, MeshMakesGridsFromRanges) {
     Range r;
     EXPECT_EQ(values(Matrix::mesh(1 <= r <= 3, 2)), (Rows{{1, 1}, {2, 2}, {3, 3}}));
     EXPECT_EQ(values(Matrix::mesh(2, 1 <= r <= 3)), (Rows{{1, 2, 3}, {1, 2, 3}}));
     EXPECT_EQ(values(Matrix::mesh(1 < r <= 3, 1)), (Rows{{2}, {3}}));
     EXPECT_EQ(values(Matrix::mesh(1, 1 < r < 4)), (Rows{{2, 3}}));
     EXPECT_EQ(values(Matrix::mesh(1, r <= 2)), (Rows{{0, 1, 2}}));
-    expectException([] { Range e; Matrix::mesh(3 <= e <= 1, 2); }, typeid(Matrix), "FORMAT ERROR",
-                    "Number of rows must be positive integer.");
-    expectException([] { Range e; Matrix::mesh(1 <= e <= 3, 0); }, typeid(Matrix), "FORMAT ERROR",
-                    "Number of columns must be positive integer.");
+    expectException(
+        [] {
+            Range e;
+            Matrix::mesh(3 <= e <= 1, 2);
+        },
+        typeid(Matrix), "FORMAT ERROR", "Number of rows must be positive integer.");
+    expectException(
+        [] {
+            Range e;
+            Matrix::mesh(1 <= e <= 3, 0);
+        },
+        typeid(Matrix), "FORMAT ERROR", "Number of columns must be positive integer.");
 
     Range rows;
     Range cols;
@@ -474,7 +466,7 @@ TEST(MatrixArithmetic, MeshMakesGridsFromRanges)
 
     Matrix wrong(3, 3);
     Matrix untouched = make({{9, 9, 9}, {9, 9, 9}});
-    expectException([&] { Matrix::mesh(1 <= rows <= 2, untouched, 5 <= cols <= 7, wrong); },
-                    typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException([&] { Matrix::mesh(1 <= rows <= 2, untouched, 5 <= cols <= 7, wrong); }, typeid(Matrix),
+                    "EXPRESSION ERROR", "Matrix size did not matched");
     EXPECT_EQ(values(untouched), (Rows{{9, 9, 9}, {9, 9, 9}}));
 }

@@ -11,25 +11,22 @@
 using namespace Fovix;
 using namespace MatrixTest;
 
-TEST(MatrixStorage, EmptyMatrixHasNoStorageAndRefusesAccess)
-{
+TEST(MatrixStorage, EmptyMatrixHasNoStorageAndRefusesAccess) {
     Matrix m;
     EXPECT_EQ(m.getRows(), 0);
     EXPECT_EQ(m.getCols(), 0);
     EXPECT_FALSE(m.has_instance());
     EXPECT_EQ(m.instance_ptr(), nullptr);
-    expectException([&] { m(1, 1); }, typeid(Matrix), "OPERAND ERROR",
-                    "This operated matrix has no instance");
+    expectException([&] { m(1, 1); }, typeid(Matrix), "OPERAND ERROR", "This operated matrix has no instance");
     expectException([&] { m = 5.0; }, typeid(Matrix), "NO MEMORY ERROR", "Memory not allocated");
     double* base = nullptr;
     double* first = nullptr;
     int stride = 0;
-    expectException([&] { m.get_element_ptr(base, first, stride); }, typeid(Matrix),
-                    "NO MEMORY ERROR", "Memory not allocated");
+    expectException([&] { m.get_element_ptr(base, first, stride); }, typeid(Matrix), "NO MEMORY ERROR",
+                    "Memory not allocated");
 }
 
-TEST(MatrixStorage, NewMatrixIsZeroRowMajorAndOneBased)
-{
+TEST(MatrixStorage, NewMatrixIsZeroRowMajorAndOneBased) {
     Matrix m(2, 3);
     EXPECT_EQ(values(m), (Rows{{0, 0, 0}, {0, 0, 0}}));
     EXPECT_TRUE(m.has_instance());
@@ -45,11 +42,10 @@ TEST(MatrixStorage, NewMatrixIsZeroRowMajorAndOneBased)
     EXPECT_EQ(&m(2, 1), &m(1, 3) + 1);
 }
 
-TEST(MatrixStorage, ElementAccessOutsideTheMatrixIsRefused)
-{
+TEST(MatrixStorage, ElementAccessOutsideTheMatrixIsRefused) {
     Matrix m(2, 3);
-    for (auto index : {std::make_pair(0, 1), std::make_pair(1, 0), std::make_pair(3, 1),
-                       std::make_pair(1, 4), std::make_pair(-1, -1)})
+    for (auto index : {std::make_pair(0, 1), std::make_pair(1, 0), std::make_pair(3, 1), std::make_pair(1, 4),
+                       std::make_pair(-1, -1)})
         expectException([&] { m(index.first, index.second); }, typeid(Matrix), "OPERAND ERROR",
                         "Index is out of the matrix.");
 }
@@ -62,36 +58,31 @@ struct BadShape {
 
 class MatrixBadShape : public testing::TestWithParam<BadShape> {};
 
-TEST_P(MatrixBadShape, ConstructionIsRefusedWithFormatError)
-{
+TEST_P(MatrixBadShape, ConstructionIsRefusedWithFormatError) {
     const BadShape shape = GetParam();
-    expectException([&] { Matrix m(shape.rows, shape.cols); }, typeid(Matrix), "FORMAT ERROR",
-                    shape.message);
+    expectException([&] { Matrix m(shape.rows, shape.cols); }, typeid(Matrix), "FORMAT ERROR", shape.message);
     Matrix empty;
-    expectException([&] { empty.set_roughly(shape.rows, shape.cols); }, typeid(Matrix),
-                    "FORMAT ERROR", shape.message);
+    expectException([&] { empty.set_roughly(shape.rows, shape.cols); }, typeid(Matrix), "FORMAT ERROR",
+                    shape.message);
     EXPECT_FALSE(empty.has_instance());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, MatrixBadShape,
-    testing::Values(BadShape{0, 3, "Number of rows must be positive integer."},
-                    BadShape{0, 0, "Number of rows must be positive integer."},
-                    BadShape{-2, 5, "Number of rows must be positive integer."},
-                    BadShape{2, 0, "Number of columns must be positive integer."},
-                    BadShape{2, -1, "Number of columns must be positive integer."},
-                    BadShape{100000, 100000, "Number of elements is too large."}));
+INSTANTIATE_TEST_SUITE_P(Shapes, MatrixBadShape,
+                         testing::Values(BadShape{0, 3, "Number of rows must be positive integer."},
+                                         BadShape{0, 0, "Number of rows must be positive integer."},
+                                         BadShape{-2, 5, "Number of rows must be positive integer."},
+                                         BadShape{2, 0, "Number of columns must be positive integer."},
+                                         BadShape{2, -1, "Number of columns must be positive integer."},
+                                         BadShape{100000, 100000, "Number of elements is too large."}));
 
-TEST(MatrixStorage, SetOnExistingStorageChangesNothing)
-{
+TEST(MatrixStorage, SetOnExistingStorageChangesNothing) {
     Matrix m = make({{1, 2, 3}, {4, 5, 6}});
     m.set(4, 4);
     m.set(0, 0);
     EXPECT_EQ(values(m), (Rows{{1, 2, 3}, {4, 5, 6}}));
 }
 
-TEST(MatrixStorage, AssignmentAllocatesOnceThenDemandsEqualSize)
-{
+TEST(MatrixStorage, AssignmentAllocatesOnceThenDemandsEqualSize) {
     const Matrix source = make({{1, 2, 3}, {4, 5, 6}});
     Matrix empty;
     empty = source;
@@ -99,8 +90,7 @@ TEST(MatrixStorage, AssignmentAllocatesOnceThenDemandsEqualSize)
     EXPECT_NE(&empty(1, 1), &source(1, 1));
 
     Matrix other = make({{9, 9}, {9, 9}, {9, 9}});
-    expectException([&] { other = source; }, typeid(Matrix), "EXPRESSION ERROR",
-                    "Matrix size did not matched");
+    expectException([&] { other = source; }, typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
     EXPECT_EQ(values(other), (Rows{{9, 9}, {9, 9}, {9, 9}}));
 
     other = 2.5;
@@ -109,8 +99,7 @@ TEST(MatrixStorage, AssignmentAllocatesOnceThenDemandsEqualSize)
     EXPECT_EQ(other(3, 2), 2.5);
 }
 
-TEST(MatrixStorage, CopyIsDeepAndEmptyCopyIsRefused)
-{
+TEST(MatrixStorage, CopyIsDeepAndEmptyCopyIsRefused) {
     Matrix original = make({{1, 2}, {3, 4}});
     Matrix copy(original);
     copy(1, 1) = 100;
@@ -121,8 +110,7 @@ TEST(MatrixStorage, CopyIsDeepAndEmptyCopyIsRefused)
                     "Number of rows must be positive integer.");
 }
 
-TEST(MatrixStorage, ReleaseFreesAndEmpties)
-{
+TEST(MatrixStorage, ReleaseFreesAndEmpties) {
     Matrix m(3, 3);
     m.release();
     EXPECT_FALSE(m.has_instance());
@@ -133,12 +121,10 @@ TEST(MatrixStorage, ReleaseFreesAndEmpties)
     EXPECT_EQ(values(m), (Rows{{0, 0}}));
 }
 
-TEST(MatrixStorage, TraceMaxAndMin)
-{
+TEST(MatrixStorage, TraceMaxAndMin) {
     EXPECT_EQ(make({{1, 2}, {3, 4}}).trace(), 5);
     const Matrix wide(2, 3);
-    expectException([&] { wide.trace(); }, typeid(Matrix), "EXPRESSION ERROR",
-                    "Matrix size did not matched");
+    expectException([&] { wide.trace(); }, typeid(Matrix), "EXPRESSION ERROR", "Matrix size did not matched");
     const Matrix m = make({{1, 5}, {3, 2}});
     EXPECT_EQ(m.max(), 5);
     EXPECT_EQ(m.min(), 1);
@@ -147,8 +133,7 @@ TEST(MatrixStorage, TraceMaxAndMin)
     EXPECT_EQ(negative.min(), -7);
 }
 
-TEST(MatrixStorage, StreamWritesTabSeparatedRows)
-{
+TEST(MatrixStorage, StreamWritesTabSeparatedRows) {
     std::ostringstream out;
     out << make({{1, 2}, {3, 4}});
     EXPECT_EQ(out.str(), "1\t2\t\n3\t4\t\n");
@@ -164,8 +149,7 @@ TEST(MatrixStorage, StreamWritesTabSeparatedRows)
     EXPECT_EQ(nothing.str(), "");
 }
 
-TEST(MatrixStorage, SwapExchangesStorageAndDimensions)
-{
+TEST(MatrixStorage, SwapExchangesStorageAndDimensions) {
     Matrix a = make({{1, 2, 3}, {4, 5, 6}});
     Matrix b = numbered(4, 4);
     const double* a_storage = &a(1, 1);
@@ -175,14 +159,11 @@ TEST(MatrixStorage, SwapExchangesStorageAndDimensions)
     EXPECT_EQ(&b(1, 1), a_storage);
 
     Matrix empty;
-    expectException([&] { a.swap(empty); }, typeid(Matrix), "NO MEMORY ERROR",
-                    "Memory not allocated");
-    expectException([&] { empty.swap(a); }, typeid(Matrix), "NO MEMORY ERROR",
-                    "Memory not allocated");
+    expectException([&] { a.swap(empty); }, typeid(Matrix), "NO MEMORY ERROR", "Memory not allocated");
+    expectException([&] { empty.swap(a); }, typeid(Matrix), "NO MEMORY ERROR", "Memory not allocated");
 }
 
-TEST(MatrixStorage, ReshapeKeepsTheElementSequence)
-{
+TEST(MatrixStorage, ReshapeKeepsTheElementSequence) {
     Matrix m = make({{1, 2, 3}, {4, 5, 6}});
     m.reshape(3, 2);
     EXPECT_EQ(values(m), (Rows{{1, 2}, {3, 4}, {5, 6}}));
@@ -203,8 +184,7 @@ TEST(MatrixStorage, ReshapeKeepsTheElementSequence)
                     "Number of elements must not change when reshaped.");
 }
 
-TEST(MatrixStorage, SetFromRangesSumsRowAndColumnValues)
-{
+TEST(MatrixStorage, SetFromRangesSumsRowAndColumnValues) {
     Range rows;
     Range cols;
     Matrix m;
@@ -232,24 +212,22 @@ TEST(MatrixStorage, SetFromRangesSumsRowAndColumnValues)
     }
 }
 
-TEST(MatrixStorage, SetFromRangesRefusesEmptyAndDegenerateSteps)
-{
+TEST(MatrixStorage, SetFromRangesRefusesEmptyAndDegenerateSteps) {
     Range rows;
     Range cols;
     Matrix m;
-    expectException([&] { m.set(3 <= rows <= 0, 1.0, 0 <= cols <= 2, 1.0); }, typeid(Matrix),
-                    "FORMAT ERROR", "Number of rows must be positive integer.");
-    expectException([&] { m.set(0 <= rows <= 3, 0.0, 0 <= cols <= 2, 1.0); }, typeid(Matrix),
-                    "FORMAT ERROR", "Number of elements is too large.");
-    expectException([&] { m.set(0 <= rows <= 0, 0.0, 0 <= cols <= 2, 1.0); }, typeid(Matrix),
-                    "FORMAT ERROR", "Number of rows must be positive integer.");
-    expectException([&] { m.set(0 <= rows <= 3, 1.0, 0 <= cols <= 0.5, 1.0); }, typeid(Matrix),
-                    "FORMAT ERROR", "Number of columns must be positive integer.");
+    expectException([&] { m.set(3 <= rows <= 0, 1.0, 0 <= cols <= 2, 1.0); }, typeid(Matrix), "FORMAT ERROR",
+                    "Number of rows must be positive integer.");
+    expectException([&] { m.set(0 <= rows <= 3, 0.0, 0 <= cols <= 2, 1.0); }, typeid(Matrix), "FORMAT ERROR",
+                    "Number of elements is too large.");
+    expectException([&] { m.set(0 <= rows <= 0, 0.0, 0 <= cols <= 2, 1.0); }, typeid(Matrix), "FORMAT ERROR",
+                    "Number of rows must be positive integer.");
+    expectException([&] { m.set(0 <= rows <= 3, 1.0, 0 <= cols <= 0.5, 1.0); }, typeid(Matrix), "FORMAT ERROR",
+                    "Number of columns must be positive integer.");
     EXPECT_FALSE(m.has_instance());
 }
 
-TEST(MatrixStorage, TrackWritesDimensionsAndAddress)
-{
+TEST(MatrixStorage, TrackWritesDimensionsAndAddress) {
     const Matrix m(2, 3);
     testing::internal::CaptureStdout();
     m.track(2);

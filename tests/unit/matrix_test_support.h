@@ -19,8 +19,7 @@ using FovixTest::expectException;
 using Rows = std::vector<std::vector<double>>;
 
 // A plain matrix with the given rows.
-inline Fovix::Matrix make(const Rows& values)
-{
+inline Fovix::Matrix make(const Rows& values) {
     Fovix::Matrix m(static_cast<int>(values.size()), static_cast<int>(values.front().size()));
     for (std::size_t i = 0; i < values.size(); ++i)
         for (std::size_t j = 0; j < values[i].size(); ++j)
@@ -29,8 +28,7 @@ inline Fovix::Matrix make(const Rows& values)
 }
 
 // Element (i, j) = 10 i + j: every element tells where it came from.
-inline Fovix::Matrix numbered(int rows, int cols)
-{
+inline Fovix::Matrix numbered(int rows, int cols) {
     Fovix::Matrix m(rows, cols);
     for (int i = 1; i <= rows; ++i)
         for (int j = 1; j <= cols; ++j)
@@ -39,8 +37,7 @@ inline Fovix::Matrix numbered(int rows, int cols)
 }
 
 // The elements of a matrix or view, read row by row.
-inline Rows values(const Fovix::Matrix& m)
-{
+inline Rows values(const Fovix::Matrix& m) {
     Rows out(m.getRows(), std::vector<double>(m.getCols()));
     for (int i = 1; i <= m.getRows(); ++i)
         for (int j = 1; j <= m.getCols(); ++j)
@@ -50,11 +47,10 @@ inline Rows values(const Fovix::Matrix& m)
 
 // Runs `action`, which must throw a Fovix::Exception of the given type and texts.
 // The operators' exceptions carry a message alone.
-inline void expectMessage(const std::function<void()>& action, const std::string& message)
-{
+inline void expectMessage(const std::function<void()>& action, const std::string& message) {
     expectException(action, typeid(Fovix::Exception), "", message);
 }
 
-} // namespace MatrixTest
+}  // namespace MatrixTest
 
 #endif

@@ -15,18 +15,16 @@ using namespace MatrixTest;
 namespace {
 
 // The elements of `before` with the given (1-based) rectangle replaced by x.
-Rows withArea(Rows before, int row0, int row1, int col0, int col1, double x)
-{
+Rows withArea(Rows before, int row0, int row1, int col0, int col1, double x) {
     for (int i = row0; i <= row1; ++i)
         for (int j = col0; j <= col1; ++j)
             before[i - 1][j - 1] = x;
     return before;
 }
 
-} // namespace
+}  // namespace
 
-TEST(MatrixView, RangeViewAddressesTheViewedElements)
-{
+TEST(MatrixView, RangeViewAddressesTheViewedElements) {
     Matrix a = numbered(5, 5);
     Range r;
     Range c;
@@ -45,14 +43,13 @@ TEST(MatrixView, RangeViewAddressesTheViewedElements)
 
 struct ViewCase {
     const char* name;
-    int rows, cols;       // the view's dimensions
-    double first;         // its element (1, 1) in numbered(5, 5)
+    int rows, cols;  // the view's dimensions
+    double first;    // its element (1, 1) in numbered(5, 5)
 };
 
 class MatrixViewShape : public testing::TestWithParam<ViewCase> {};
 
-MatrixExpression viewFor(Matrix& a, const std::string& name)
-{
+MatrixExpression viewFor(Matrix& a, const std::string& name) {
     Range r;
     Range c;
     if (name == "upper end only")
@@ -68,8 +65,7 @@ MatrixExpression viewFor(Matrix& a, const std::string& name)
     return a(Range::MIN <= r <= Range::MAX, c >= 5);
 }
 
-TEST_P(MatrixViewShape, RangesAreClampedToTheMatrix)
-{
+TEST_P(MatrixViewShape, RangesAreClampedToTheMatrix) {
     Matrix a = numbered(5, 5);
     const ViewCase v = GetParam();
     const MatrixExpression view = viewFor(a, v.name);
@@ -78,16 +74,13 @@ TEST_P(MatrixViewShape, RangesAreClampedToTheMatrix)
     EXPECT_EQ(view(1, 1), v.first) << v.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, MatrixViewShape,
-                         testing::Values(ViewCase{"upper end only", 2, 5, 11},
-                                         ViewCase{"beyond the matrix", 5, 2, 11},
-                                         ViewCase{"exclusive ends", 2, 3, 22},
-                                         ViewCase{"rows and one column", 3, 1, 23},
-                                         ViewCase{"one row and columns", 1, 3, 53},
-                                         ViewCase{"absent ends", 5, 1, 15}));
+INSTANTIATE_TEST_SUITE_P(
+    Views, MatrixViewShape,
+    testing::Values(ViewCase{"upper end only", 2, 5, 11}, ViewCase{"beyond the matrix", 5, 2, 11},
+                    ViewCase{"exclusive ends", 2, 3, 22}, ViewCase{"rows and one column", 3, 1, 23},
+                    ViewCase{"one row and columns", 1, 3, 53}, ViewCase{"absent ends", 5, 1, 15}));
 
-TEST(MatrixView, ViewsSelectingNothingAreRefused)
-{
+TEST(MatrixView, ViewsSelectingNothingAreRefused) {
     Matrix a = numbered(5, 5);
     Range r;
     Range c;
@@ -95,8 +88,7 @@ TEST(MatrixView, ViewsSelectingNothingAreRefused)
                     "View selects no row of the matrix.");
     expectException([&] { a(3 <= r <= 2, 1); }, typeid(Matrix), "FORMAT ERROR",
                     "View selects no row of the matrix.");
-    expectException([&] { a(0, c <= 2); }, typeid(Matrix), "FORMAT ERROR",
-                    "View selects no row of the matrix.");
+    expectException([&] { a(0, c <= 2); }, typeid(Matrix), "FORMAT ERROR", "View selects no row of the matrix.");
     expectException([&] { a(r <= 2, 6); }, typeid(Matrix), "FORMAT ERROR",
                     "View selects no column of the matrix.");
     expectException([&] { a(r <= 2, c < 1); }, typeid(Matrix), "FORMAT ERROR",
@@ -106,8 +98,7 @@ TEST(MatrixView, ViewsSelectingNothingAreRefused)
                     "View selects no row of the matrix.");
 }
 
-TEST(MatrixView, ViewOfAViewAddsPositionsAndStaysInside)
-{
+TEST(MatrixView, ViewOfAViewAddsPositionsAndStaysInside) {
     Matrix a = numbered(5, 5);
     Range r;
     Range c;
@@ -124,16 +115,18 @@ TEST(MatrixView, ViewOfAViewAddsPositionsAndStaysInside)
     EXPECT_EQ(a(2, 4), 24);
 }
 
-TEST(MatrixView, AssignmentOfWrongSizeLeavesTheMatrixUnchanged)
-{
+TEST(MatrixView, AssignmentOfWrongSizeLeavesTheMatrixUnchanged) {
     Matrix a = numbered(5, 5);
     const Rows before = values(a);
     Range r;
     Range c;
-    expectException([&] { a(1 <= r <= 2, 1 <= c <= 2) = make({{1, 2, 3}, {4, 5, 6}}); },
-                    typeid(MatrixExpression), "EXPRESSION ERROR", "Matrix size did not matched");
-    expectException([&] { a(1 <= r <= 2, 1 <= c <= 2) = a(1 <= r <= 3, 1 <= c <= 2); },
-                    typeid(MatrixExpression), "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException(
+        [&] {
+            a(1 <= r <= 2, 1 <= c <= 2) = make({{1, 2, 3}, {4, 5, 6}});
+        },
+        typeid(MatrixExpression), "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException([&] { a(1 <= r <= 2, 1 <= c <= 2) = a(1 <= r <= 3, 1 <= c <= 2); }, typeid(MatrixExpression),
+                    "EXPRESSION ERROR", "Matrix size did not matched");
     EXPECT_EQ(values(a), before);
 
     a(4 <= r, 4 <= c) = make({{1, 2}, {3, 4}});
@@ -143,8 +136,7 @@ TEST(MatrixView, AssignmentOfWrongSizeLeavesTheMatrixUnchanged)
     EXPECT_EQ(values(copy), (Rows{{1, 2}, {3, 4}}));
 }
 
-TEST(MatrixView, ProductWithTheDestinationReadsTheOldValues)
-{
+TEST(MatrixView, ProductWithTheDestinationReadsTheOldValues) {
     Matrix a = make({{1, 2}, {3, 4}});
     a = a * a;
     EXPECT_EQ(values(a), (Rows{{7, 10}, {15, 22}}));
@@ -159,8 +151,7 @@ TEST(MatrixView, ProductWithTheDestinationReadsTheOldValues)
     EXPECT_EQ(values(d), (Rows{{8, 12}, {18, 26}}));
 }
 
-TEST(MatrixView, ViewToViewAssignmentReadsTheOldArea)
-{
+TEST(MatrixView, ViewToViewAssignmentReadsTheOldArea) {
     Matrix a = numbered(3, 3);
     Range r;
     Range c;
@@ -178,8 +169,7 @@ TEST(MatrixView, ViewToViewAssignmentReadsTheOldArea)
     EXPECT_EQ(values(d), (Rows{{11, 23, 13}, {21, 43, 23}, {31, 63, 33}}));
 }
 
-TEST(MatrixView, ViewSwapExchangesValues)
-{
+TEST(MatrixView, ViewSwapExchangesValues) {
     Matrix a = numbered(3, 3);
     Range r;
     Range c;
@@ -194,19 +184,17 @@ TEST(MatrixView, ViewSwapExchangesValues)
     EXPECT_EQ(values(a), (Rows{{11, 1, 2}, {12, 13, 4}, {22, 23, 33}}));
 
     Matrix wrong(3, 3);
-    expectException([&] { a(1 <= r <= 2, 2 <= c <= 3).swap(wrong); }, typeid(MatrixExpression),
-                    "EXPRESSION ERROR", "Matrix size did not matched");
+    expectException([&] { a(1 <= r <= 2, 2 <= c <= 3).swap(wrong); }, typeid(MatrixExpression), "EXPRESSION ERROR",
+                    "Matrix size did not matched");
     Matrix empty;
-    expectException([&] { a(1 <= r <= 2, 2 <= c <= 3).swap(empty); }, typeid(MatrixExpression),
-                    "NO MEMORY ERROR", "Memory not allocated");
+    expectException([&] { a(1 <= r <= 2, 2 <= c <= 3).swap(empty); }, typeid(MatrixExpression), "NO MEMORY ERROR",
+                    "Memory not allocated");
 }
 
-TEST(MatrixView, MaskIsAnOperandButNotAnElementSource)
-{
+TEST(MatrixView, MaskIsAnOperandButNotAnElementSource) {
     Matrix a = make({{1, 2}, {3, 4}});
     const MatrixExpression mask = ~a;
-    expectException([&] { mask(1, 1); }, typeid(MatrixExpression), "NO MEMORY ERROR",
-                    "Memory not allocated");
+    expectException([&] { mask(1, 1); }, typeid(MatrixExpression), "NO MEMORY ERROR", "Memory not allocated");
     Matrix sum;
     sum = ~a + a;
     EXPECT_EQ(values(sum), (Rows{{2, 4}, {6, 8}}));
@@ -215,53 +203,48 @@ TEST(MatrixView, MaskIsAnOperandButNotAnElementSource)
     EXPECT_EQ(values(copy), values(a));
 }
 
-TEST(MatrixView, ExpressionsHaveNoElements)
-{
+TEST(MatrixView, ExpressionsHaveNoElements) {
     Matrix a = make({{1, 2}, {3, 4}});
     const MatrixExpression sum = a + a;
     expectException([&] { sum(1, 1); }, typeid(MatrixExpression), "MEMORY ERROR", "No instance.");
     double* base = nullptr;
     double* first = nullptr;
     int stride = 0;
-    expectException([&] { sum.get_element_ptr(base, first, stride); }, typeid(MatrixExpression),
-                    "MEMORY ERROR", "No instance.");
+    expectException([&] { sum.get_element_ptr(base, first, stride); }, typeid(MatrixExpression), "MEMORY ERROR",
+                    "No instance.");
     EXPECT_FALSE(sum.has_instance());
     EXPECT_EQ(sum.instance_ptr(), nullptr);
 
     Range r;
     Range c;
-    expectException([&] { (a + a)(r <= 1, c <= 1)(1, 1); }, typeid(MatrixExpression),
-                    "NO MEMORY ERROR", "Memory not allocated");
+    expectException([&] { (a + a)(r <= 1, c <= 1)(1, 1); }, typeid(MatrixExpression), "NO MEMORY ERROR",
+                    "Memory not allocated");
     // A number assigned to something without storage: neither title nor message.
     expectException([&] { (a + a) = 1.0; }, typeid(MatrixExpression), "", "");
-    expectException([&] { (a + a) = a; }, typeid(MatrixExpression), "NO MEMORY ERROR",
-                    "Memory not allocated");
+    expectException([&] { (a + a) = a; }, typeid(MatrixExpression), "NO MEMORY ERROR", "Memory not allocated");
 }
 
-TEST(MatrixView, ViewsCannotBeSlidOrTransposed)
-{
+TEST(MatrixView, ViewsCannotBeSlidOrTransposed) {
     Matrix a = numbered(3, 3);
     Range r;
     Range c;
     const Rows before = values(a);
-    expectException([&] { a(r <= 2, c <= 2).slide(1, 0); }, typeid(MatrixExpression),
-                    "NO MEMORY ERROR", "Memory not allocated");
-    expectException([&] { a(r <= 2, c <= 2).transpose(); }, typeid(MatrixExpression),
-                    "NO MEMORY ERROR", "Memory not allocated");
+    expectException([&] { a(r <= 2, c <= 2).slide(1, 0); }, typeid(MatrixExpression), "NO MEMORY ERROR",
+                    "Memory not allocated");
+    expectException([&] { a(r <= 2, c <= 2).transpose(); }, typeid(MatrixExpression), "NO MEMORY ERROR",
+                    "Memory not allocated");
     const char* const unshaped = "Views and expressions cannot be reshaped: they hold no elements of "
                                  "their own. Copy into a Matrix first.";
     for (const auto& shape : {std::make_pair(1, 4), std::make_pair(2, 2), std::make_pair(4, 1)})
-        expectException([&] { a(r <= 2, c <= 2).reshape(shape.first, shape.second); },
-                        typeid(MatrixExpression), "FORMAT ERROR", unshaped);
-    expectException([&] { (a + a).reshape(3, 3); }, typeid(MatrixExpression), "FORMAT ERROR",
-                    unshaped);
+        expectException([&] { a(r <= 2, c <= 2).reshape(shape.first, shape.second); }, typeid(MatrixExpression),
+                        "FORMAT ERROR", unshaped);
+    expectException([&] { (a + a).reshape(3, 3); }, typeid(MatrixExpression), "FORMAT ERROR", unshaped);
     Matrix copy(a(r <= 2, c <= 2));
     EXPECT_EQ(values(copy.reshape(1, 4)), (Rows{{11, 12, 21, 22}}));
     EXPECT_EQ(values(a), before);
 }
 
-TEST(MatrixView, SumOfThreeAllocatesAnEmptyDestination)
-{
+TEST(MatrixView, SumOfThreeAllocatesAnEmptyDestination) {
     const Matrix a = make({{1, 2}, {3, 4}});
     const Matrix b = make({{10, 20}, {30, 40}});
     const Matrix c = make({{100, 200}, {300, 400}});
@@ -273,12 +256,10 @@ TEST(MatrixView, SumOfThreeAllocatesAnEmptyDestination)
     EXPECT_EQ(values(e), (Rows{{190, 381}, {572, 763}}));
 }
 
-TEST(MatrixView, FailedComputationKeepsTheDestination)
-{
+TEST(MatrixView, FailedComputationKeepsTheDestination) {
     const Matrix a = make({{1, 2}, {3, 4}});
     Matrix fresh;
-    expectException([&] { fresh = a ^ 2.5; }, typeid(Matrix), "EXPRESSION ERROR",
-                    "Matrix must powered by int.");
+    expectException([&] { fresh = a ^ 2.5; }, typeid(Matrix), "EXPRESSION ERROR", "Matrix must powered by int.");
     EXPECT_FALSE(fresh.has_instance());
 
     Matrix self = make({{1, 2}, {3, 4}});
@@ -287,14 +268,13 @@ TEST(MatrixView, FailedComputationKeepsTheDestination)
     EXPECT_EQ(values(self), values(a));
 }
 
-TEST(MatrixView, TrackAndCalculateAccumulatesWithSign)
-{
+TEST(MatrixView, TrackAndCalculateAccumulatesWithSign) {
     const Matrix a = make({{1, 2}, {3, 4}});
     Matrix d = make({{100, 100}, {100, 100}});
     (a * 2.0 + 1.0).track_and_calculate(d, false, false);
     EXPECT_EQ(values(d), (Rows{{97, 95}, {93, 91}}));
-    expectException([&] { a.track_and_calculate(d, true, false); }, typeid(Matrix),
-                    "SYSTEM EXPRESSION ERROR", "Please notify this error to developers");
+    expectException([&] { a.track_and_calculate(d, true, false); }, typeid(Matrix), "SYSTEM EXPRESSION ERROR",
+                    "Please notify this error to developers");
 
     int product_count = 0;
     int other_count = 0;
@@ -313,8 +293,7 @@ struct KindCase {
 
 class MatrixExpressionKind : public testing::TestWithParam<KindCase> {};
 
-TEST_P(MatrixExpressionKind, ConstructorsAcceptOnlyTheirKinds)
-{
+TEST_P(MatrixExpressionKind, ConstructorsAcceptOnlyTheirKinds) {
     const KindCase k = GetParam();
     Matrix a(2, 2);
     Range r;
@@ -325,8 +304,7 @@ TEST_P(MatrixExpressionKind, ConstructorsAcceptOnlyTheirKinds)
         if (accepted)
             EXPECT_NO_THROW(build()) << k.kind;
         else
-            expectException(build, typeid(MatrixExpression), "EXPRESSION ERROR",
-                            "Operad format was failed.");
+            expectException(build, typeid(MatrixExpression), "EXPRESSION ERROR", "Operad format was failed.");
     };
     check(k.view, [&] { MatrixExpression(2, 2, a, r, c, k.kind); });
     check(k.two_matrices, [&] { MatrixExpression(2, 2, a, a, k.kind); });
@@ -335,33 +313,25 @@ TEST_P(MatrixExpressionKind, ConstructorsAcceptOnlyTheirKinds)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MatrixExpressionKind,
-    testing::Values(KindCase{Matrix::NONE, false, false, false},
-                    KindCase{Matrix::MATRIX, false, false, false},
-                    KindCase{Matrix::RANGE, true, false, false},
-                    KindCase{Matrix::PLUS, false, true, false},
-                    KindCase{Matrix::MINUS, false, true, false},
-                    KindCase{Matrix::MULTIPLY, false, true, false},
-                    KindCase{Matrix::DIVIDE, false, true, false},
-                    KindCase{Matrix::PLUS_SCALAR, false, false, true},
-                    KindCase{Matrix::MINUS_SCALAR, false, false, true},
-                    KindCase{Matrix::MULTIPLY_SCALAR, false, false, true},
-                    KindCase{Matrix::DIVIDE_SCALAR, false, false, true},
-                    KindCase{Matrix::MULTIPLY_ELEMENTS, false, true, false},
-                    KindCase{Matrix::POWER, false, false, true},
-                    KindCase{Matrix::POWER_ELEMENTS, false, false, true},
-                    KindCase{Matrix::WAVE, false, false, false},
-                    KindCase{Matrix::MASK, true, false, false}));
+    testing::Values(
+        KindCase{Matrix::NONE, false, false, false}, KindCase{Matrix::MATRIX, false, false, false},
+        KindCase{Matrix::RANGE, true, false, false}, KindCase{Matrix::PLUS, false, true, false},
+        KindCase{Matrix::MINUS, false, true, false}, KindCase{Matrix::MULTIPLY, false, true, false},
+        KindCase{Matrix::DIVIDE, false, true, false}, KindCase{Matrix::PLUS_SCALAR, false, false, true},
+        KindCase{Matrix::MINUS_SCALAR, false, false, true}, KindCase{Matrix::MULTIPLY_SCALAR, false, false, true},
+        KindCase{Matrix::DIVIDE_SCALAR, false, false, true},
+        KindCase{Matrix::MULTIPLY_ELEMENTS, false, true, false}, KindCase{Matrix::POWER, false, false, true},
+        KindCase{Matrix::POWER_ELEMENTS, false, false, true}, KindCase{Matrix::WAVE, false, false, false},
+        KindCase{Matrix::MASK, true, false, false}));
 
-TEST(MatrixView, KindsWithoutARuleAddNothing)
-{
+TEST(MatrixView, KindsWithoutARuleAddNothing) {
     const Matrix a = make({{1, 2}, {3, 4}});
     Matrix d = make({{5, 5}, {5, 5}});
     d = MatrixExpression(2, 2, a, a, Matrix::DIVIDE);
     EXPECT_EQ(values(d), (Rows{{0, 0}, {0, 0}}));
 }
 
-TEST(MatrixView, TraceNamesEveryNodeWithoutReadingPastItsTable)
-{
+TEST(MatrixView, TraceNamesEveryNodeWithoutReadingPastItsTable) {
     const Matrix a(2, 2);
     const Matrix b(2, 2);
     testing::internal::CaptureStdout();

@@ -145,16 +145,18 @@ TEST_P(RandomBounds, NonFiniteBoundsAreRefusedWithoutDrawing) {
     const double expected = Fovix::random();
     Fovix::randomize(99);
     const auto [min, max] = GetParam();
-    FovixTest::expectException([min = min, max = max] { Fovix::random(min, max); },
-                               typeid(Fovix::Exception), "", "non-finite bound in random(min, max)");
+    FovixTest::expectException([min = min, max = max] { Fovix::random(min, max); }, typeid(Fovix::Exception), "",
+                               "non-finite bound in random(min, max)");
     EXPECT_EQ(Fovix::random(), expected);
 }
 constexpr double infinite = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-INSTANTIATE_TEST_SUITE_P(Table, RandomBounds, ::testing::Values(
-    std::make_pair(1.0, notANumber), std::make_pair(notANumber, 1.0), std::make_pair(notANumber, notANumber),
-    std::make_pair(-infinite, 0.0), std::make_pair(0.0, infinite), std::make_pair(-infinite, infinite),
-    std::make_pair(infinite, infinite), std::make_pair(infinite, -infinite)));
+INSTANTIATE_TEST_SUITE_P(Table, RandomBounds,
+                         ::testing::Values(std::make_pair(1.0, notANumber), std::make_pair(notANumber, 1.0),
+                                           std::make_pair(notANumber, notANumber), std::make_pair(-infinite, 0.0),
+                                           std::make_pair(0.0, infinite), std::make_pair(-infinite, infinite),
+                                           std::make_pair(infinite, infinite),
+                                           std::make_pair(infinite, -infinite)));
 
 // ---- The seed in force ----
 
@@ -271,28 +273,32 @@ TEST(Random, ShuffleRepeatsWithTheSeedAndKeepsTheItems) {
     EXPECT_EQ(none[0], 7);
 }
 
-struct RoundCase { double x; int expected; };
+struct RoundCase {
+    double x;
+    int expected;
+};
 class MathRound : public ::testing::TestWithParam<RoundCase> {};
 TEST_P(MathRound, RoundsHalvesUpAndNegativeFractionsDown) {
     EXPECT_EQ(Math::round(GetParam().x), GetParam().expected) << GetParam().x;
 }
-INSTANTIATE_TEST_SUITE_P(Table, MathRound, ::testing::Values(
-    RoundCase{0.5, 1}, RoundCase{1.4999, 1}, RoundCase{2.5, 3}, RoundCase{2.49, 2},
-    RoundCase{0.0, 0}, RoundCase{3.0, 3}, RoundCase{-0.5, -1}, RoundCase{-1.0, -1},
-    RoundCase{-1.2, -2}, RoundCase{-0.2, -1}, RoundCase{-2.5, -3}));
+INSTANTIATE_TEST_SUITE_P(Table, MathRound,
+                         ::testing::Values(RoundCase{0.5, 1}, RoundCase{1.4999, 1}, RoundCase{2.5, 3},
+                                           RoundCase{2.49, 2}, RoundCase{0.0, 0}, RoundCase{3.0, 3},
+                                           RoundCase{-0.5, -1}, RoundCase{-1.0, -1}, RoundCase{-1.2, -2},
+                                           RoundCase{-0.2, -1}, RoundCase{-2.5, -3}));
 
-struct ModCase { double a, b, expected; };
+struct ModCase {
+    double a, b, expected;
+};
 class MathMod : public ::testing::TestWithParam<ModCase> {};
 TEST_P(MathMod, IsTheFlooredRemainder) {
     EXPECT_DOUBLE_EQ(Math::mod(GetParam().a, GetParam().b), GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Table, MathMod, ::testing::Values(
-    ModCase{7, 3, 1}, ModCase{-7, 3, 2}, ModCase{7, -3, -2}, ModCase{3600, 3600, 0},
-    ModCase{-1, 3600, 3599}, ModCase{5.5, 2, 1.5}));
+INSTANTIATE_TEST_SUITE_P(Table, MathMod,
+                         ::testing::Values(ModCase{7, 3, 1}, ModCase{-7, 3, 2}, ModCase{7, -3, -2},
+                                           ModCase{3600, 3600, 0}, ModCase{-1, 3600, 3599}, ModCase{5.5, 2, 1.5}));
 
-TEST(Math, ModByZeroIsNotANumber) {
-    EXPECT_TRUE(std::isnan(Math::mod(1.0, 0.0)));
-}
+TEST(Math, ModByZeroIsNotANumber) { EXPECT_TRUE(std::isnan(Math::mod(1.0, 0.0))); }
 
 TEST(Math, PiIsTheFifteenDigitDecimal) {
     EXPECT_EQ(Fovix::PI, 3.14159265358979);

@@ -19,8 +19,7 @@ struct End {
     double value;
 };
 
-void expectEnd(const Range::_RANGE& end, End expected)
-{
+void expectEnd(const Range::_RANGE& end, End expected) {
     EXPECT_EQ(end.kind, expected.kind);
     EXPECT_EQ(end.closedness, expected.closedness);
     EXPECT_EQ(end.value, expected.value);
@@ -41,8 +40,7 @@ void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 
 class RangeForm : public ::testing::TestWithParam<Form> {};
 
-TEST_P(RangeForm, SetsBothEnds)
-{
+TEST_P(RangeForm, SetsBothEnds) {
     Range r;
     10 <= r <= 20;
     GetParam().apply(r);
@@ -70,19 +68,58 @@ const Form forms[] = {
     {"m_gt_r", [](Range& r) { Range::MAX > r; }, absentLower, {Range::MAX, Range::EXCLUSIVE, 0}},
     {"m_ge_r", [](Range& r) { Range::MAX >= r; }, absentLower, {Range::MAX, Range::INCLUSIVE, 0}},
     // whole chains, from either end, in every mix
-    {"lt_lt", [](Range& r) { 1 < r < 3; }, {Range::VALUE, Range::EXCLUSIVE, 1}, {Range::VALUE, Range::EXCLUSIVE, 3}},
-    {"lt_le", [](Range& r) { 1 < r <= 3; }, {Range::VALUE, Range::EXCLUSIVE, 1}, {Range::VALUE, Range::INCLUSIVE, 3}},
-    {"le_lt", [](Range& r) { 1 <= r < 3; }, {Range::VALUE, Range::INCLUSIVE, 1}, {Range::VALUE, Range::EXCLUSIVE, 3}},
-    {"le_le", [](Range& r) { 1 <= r <= 3; }, {Range::VALUE, Range::INCLUSIVE, 1}, {Range::VALUE, Range::INCLUSIVE, 3}},
-    {"gt_gt", [](Range& r) { 3 > r > 1; }, {Range::VALUE, Range::EXCLUSIVE, 1}, {Range::VALUE, Range::EXCLUSIVE, 3}},
-    {"ge_gt", [](Range& r) { 3 >= r > 1; }, {Range::VALUE, Range::EXCLUSIVE, 1}, {Range::VALUE, Range::INCLUSIVE, 3}},
-    {"gt_ge", [](Range& r) { 3 > r >= 1; }, {Range::VALUE, Range::INCLUSIVE, 1}, {Range::VALUE, Range::EXCLUSIVE, 3}},
-    {"ge_ge", [](Range& r) { 3 >= r >= 1; }, {Range::VALUE, Range::INCLUSIVE, 1}, {Range::VALUE, Range::INCLUSIVE, 3}},
-    {"m_le_r_le_m", [](Range& r) { Range::MIN <= r <= Range::MAX; }, {Range::MIN, Range::INCLUSIVE, 0}, {Range::MAX, Range::INCLUSIVE, 0}},
-    {"x_lt_r_le_m", [](Range& r) { 2 < r <= Range::MAX; }, {Range::VALUE, Range::EXCLUSIVE, 2}, {Range::MAX, Range::INCLUSIVE, 0}},
-    {"m_ge_r_gt_x", [](Range& r) { Range::MAX >= r > 2; }, {Range::VALUE, Range::EXCLUSIVE, 2}, {Range::MAX, Range::INCLUSIVE, 0}},
-    {"x_ge_r_ge_m", [](Range& r) { 4 >= r >= Range::MIN; }, {Range::MIN, Range::INCLUSIVE, 0}, {Range::VALUE, Range::INCLUSIVE, 4}},
-    {"x_gt_r_lt_m", [](Range& r) { 4 > r > Range::MIN; }, {Range::MIN, Range::EXCLUSIVE, 0}, {Range::VALUE, Range::EXCLUSIVE, 4}},
+    {"lt_lt",
+     [](Range& r) { 1 < r < 3; },
+     {Range::VALUE, Range::EXCLUSIVE, 1},
+     {Range::VALUE, Range::EXCLUSIVE, 3}},
+    {"lt_le",
+     [](Range& r) { 1 < r <= 3; },
+     {Range::VALUE, Range::EXCLUSIVE, 1},
+     {Range::VALUE, Range::INCLUSIVE, 3}},
+    {"le_lt",
+     [](Range& r) { 1 <= r < 3; },
+     {Range::VALUE, Range::INCLUSIVE, 1},
+     {Range::VALUE, Range::EXCLUSIVE, 3}},
+    {"le_le",
+     [](Range& r) { 1 <= r <= 3; },
+     {Range::VALUE, Range::INCLUSIVE, 1},
+     {Range::VALUE, Range::INCLUSIVE, 3}},
+    {"gt_gt",
+     [](Range& r) { 3 > r > 1; },
+     {Range::VALUE, Range::EXCLUSIVE, 1},
+     {Range::VALUE, Range::EXCLUSIVE, 3}},
+    {"ge_gt",
+     [](Range& r) { 3 >= r > 1; },
+     {Range::VALUE, Range::EXCLUSIVE, 1},
+     {Range::VALUE, Range::INCLUSIVE, 3}},
+    {"gt_ge",
+     [](Range& r) { 3 > r >= 1; },
+     {Range::VALUE, Range::INCLUSIVE, 1},
+     {Range::VALUE, Range::EXCLUSIVE, 3}},
+    {"ge_ge",
+     [](Range& r) { 3 >= r >= 1; },
+     {Range::VALUE, Range::INCLUSIVE, 1},
+     {Range::VALUE, Range::INCLUSIVE, 3}},
+    {"m_le_r_le_m",
+     [](Range& r) { Range::MIN <= r <= Range::MAX; },
+     {Range::MIN, Range::INCLUSIVE, 0},
+     {Range::MAX, Range::INCLUSIVE, 0}},
+    {"x_lt_r_le_m",
+     [](Range& r) { 2 < r <= Range::MAX; },
+     {Range::VALUE, Range::EXCLUSIVE, 2},
+     {Range::MAX, Range::INCLUSIVE, 0}},
+    {"m_ge_r_gt_x",
+     [](Range& r) { Range::MAX >= r > 2; },
+     {Range::VALUE, Range::EXCLUSIVE, 2},
+     {Range::MAX, Range::INCLUSIVE, 0}},
+    {"x_ge_r_ge_m",
+     [](Range& r) { 4 >= r >= Range::MIN; },
+     {Range::MIN, Range::INCLUSIVE, 0},
+     {Range::VALUE, Range::INCLUSIVE, 4}},
+    {"x_gt_r_lt_m",
+     [](Range& r) { 4 > r > Range::MIN; },
+     {Range::MIN, Range::EXCLUSIVE, 0},
+     {Range::VALUE, Range::EXCLUSIVE, 4}},
     // a mixed-up chain sets whatever end each comparison names
     {"lt_gt", [](Range& r) { 1 < r > 3; }, {Range::VALUE, Range::EXCLUSIVE, 3}, absentUpper},
 };
@@ -90,8 +127,7 @@ const Form forms[] = {
 INSTANTIATE_TEST_SUITE_P(AllForms, RangeForm, ::testing::ValuesIn(forms),
                          [](const ::testing::TestParamInfo<Form>& info) { return info.param.name; });
 
-TEST(Range, ChainYieldsTheVariableItself)
-{
+TEST(Range, ChainYieldsTheVariableItself) {
     Range r;
     Range& result = (1 <= r <= 3);
     EXPECT_EQ(&result, &r);
@@ -99,8 +135,7 @@ TEST(Range, ChainYieldsTheVariableItself)
     EXPECT_EQ(&member, &r);
 }
 
-TEST(Range, AccumulatorCopiesTheOneSidedRangeAndTargetsTheVariable)
-{
+TEST(Range, AccumulatorCopiesTheOneSidedRangeAndTargetsTheVariable) {
     Range r;
     Range_acc acc = (2 <= r);
     EXPECT_EQ(acc.target, &r);
@@ -115,8 +150,7 @@ TEST(Range, AccumulatorCopiesTheOneSidedRangeAndTargetsTheVariable)
     expectEnd(acc.upper, absentUpper);
 }
 
-TEST(Range, OneSidedChainIsARangeValue)
-{
+TEST(Range, OneSidedChainIsARangeValue) {
     Range r;
     const Range copy = (3 <= r);
     EXPECT_TRUE(copy.includes(3));
@@ -124,8 +158,7 @@ TEST(Range, OneSidedChainIsARangeValue)
     EXPECT_FALSE(copy.includes(2.999));
 }
 
-TEST(Range, IncludesHonoursClosedness)
-{
+TEST(Range, IncludesHonoursClosedness) {
     Range r;
     1 <= r <= 3;
     EXPECT_TRUE(r.includes(1));
@@ -144,8 +177,7 @@ TEST(Range, IncludesHonoursClosedness)
     EXPECT_FALSE(r.includes(5));
 }
 
-TEST(Range, MemberComparisonClearsTheOtherEnd)
-{
+TEST(Range, MemberComparisonClearsTheOtherEnd) {
     Range r;
     1 <= r <= 3;
     r > 2;
@@ -154,8 +186,7 @@ TEST(Range, MemberComparisonClearsTheOtherEnd)
     EXPECT_TRUE(r.includes(1e9));
 }
 
-TEST(Range, ChainFromTheLargeEndEqualsChainFromTheSmallEnd)
-{
+TEST(Range, ChainFromTheLargeEndEqualsChainFromTheSmallEnd) {
     Range a, b;
     3 >= a > 1;
     1 < b <= 3;
@@ -163,16 +194,14 @@ TEST(Range, ChainFromTheLargeEndEqualsChainFromTheSmallEnd)
         EXPECT_EQ(a.includes(x), b.includes(x)) << x;
 }
 
-TEST(Range, CrossedRangeIncludesNothingAndRaisesNothing)
-{
+TEST(Range, CrossedRangeIncludesNothingAndRaisesNothing) {
     Range r;
     EXPECT_NO_THROW(5 < r < 2);
     for (double x : {-1e9, 1.0, 2.0, 3.0, 5.0, 6.0, 1e9})
         EXPECT_FALSE(r.includes(x)) << x;
 }
 
-TEST(Range, AbsentEndsExcludeNothingEvenInMarkedForm)
-{
+TEST(Range, AbsentEndsExcludeNothingEvenInMarkedForm) {
     Range r;
     Range::MIN < r < Range::MAX;
     EXPECT_TRUE(r.includes(0));
@@ -180,8 +209,7 @@ TEST(Range, AbsentEndsExcludeNothingEvenInMarkedForm)
     EXPECT_TRUE(r.includes(1e300));
 }
 
-TEST(Range, DefaultRangeIsTheOpenIntervalTwoToThree)
-{
+TEST(Range, DefaultRangeIsTheOpenIntervalTwoToThree) {
     const Range r;
     expectEnd(r.lower, {Range::VALUE, Range::EXCLUSIVE, 2.0});
     expectEnd(r.upper, {Range::VALUE, Range::EXCLUSIVE, 3.0});
@@ -200,8 +228,7 @@ void PrintTo(const IntEnds& ends, std::ostream* os) { *os << ends.name; }
 
 class RangeIntEnds : public ::testing::TestWithParam<IntEnds> {};
 
-TEST_P(RangeIntEnds, AreTheAdmittedWholeNumbers)
-{
+TEST_P(RangeIntEnds, AreTheAdmittedWholeNumbers) {
     Range r;
     GetParam().apply(r);
     EXPECT_EQ(r.int_floor(), GetParam().floor);
@@ -222,8 +249,7 @@ const IntEnds intEnds[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RangeIntEnds, ::testing::ValuesIn(intEnds),
                          [](const ::testing::TestParamInfo<IntEnds>& info) { return info.param.name; });
 
-TEST(Range, ClampedIntEnds)
-{
+TEST(Range, ClampedIntEnds) {
     Range r;
     r <= 3;  // no lower end
     EXPECT_EQ(r.int_floor(1), 1);
@@ -250,8 +276,7 @@ TEST(Range, ClampedIntEnds)
     EXPECT_EQ(r.int_ceil(10), 10);
 }
 
-TEST(Range, ReadingAnAbsentEndThrowsItsMarker)
-{
+TEST(Range, ReadingAnAbsentEndThrowsItsMarker) {
     Range r;
     1 <= r;
     EXPECT_EQ(static_cast<double>(r.lower), 1.0);
@@ -271,4 +296,4 @@ TEST(Range, ReadingAnAbsentEndThrowsItsMarker)
     }
 }
 
-} // namespace
+}  // namespace

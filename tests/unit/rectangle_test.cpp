@@ -13,16 +13,14 @@ using Fovix::Rectangle;
 
 namespace {
 
-void expectEdges(const Rectangle& r, double left, double top, double right, double bottom)
-{
+void expectEdges(const Rectangle& r, double left, double top, double right, double bottom) {
     EXPECT_EQ(r.left, left);
     EXPECT_EQ(r.top, top);
     EXPECT_EQ(r.right, right);
     EXPECT_EQ(r.bottom, bottom);
 }
 
-void expectSizeError(double a, double b, double c, double d, bool fourValues)
-{
+void expectSizeError(double a, double b, double c, double d, bool fourValues) {
     try {
         if (fourValues)
             Rectangle(a, b, c, d);
@@ -36,8 +34,7 @@ void expectSizeError(double a, double b, double c, double d, bool fourValues)
     }
 }
 
-TEST(Point, SetShiftAndCentering)
-{
+TEST(Point, SetShiftAndCentering) {
     EXPECT_EQ(Point().x, 0);
     EXPECT_EQ(Point().y, 0);
     Point p(1, 2);
@@ -57,15 +54,13 @@ TEST(Point, SetShiftAndCentering)
     EXPECT_EQ(d.y, 2);
 }
 
-TEST(Rectangle, DefaultHoldsZerosInOpaqueBlack)
-{
+TEST(Rectangle, DefaultHoldsZerosInOpaqueBlack) {
     const Rectangle r;
     expectEdges(r, 0, 0, 0, 0);
     EXPECT_TRUE(r.color == Color(0, 0, 0, 1));
 }
 
-TEST(Rectangle, SizeConstructorHasInclusiveEdges)
-{
+TEST(Rectangle, SizeConstructorHasInclusiveEdges) {
     const Rectangle r(10, 20);
     expectEdges(r, 0, 0, 9, 19);
     EXPECT_EQ(r.getWidth(), 10);
@@ -75,21 +70,19 @@ TEST(Rectangle, SizeConstructorHasInclusiveEdges)
     EXPECT_TRUE(r.color == Color(0, 0, 0, 1));
 }
 
-TEST(Rectangle, ConstructorsRefuseNonPositiveSizes)
-{
+TEST(Rectangle, ConstructorsRefuseNonPositiveSizes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     expectSizeError(0, 5, 0, 0, false);
     expectSizeError(5, -1, 0, 0, false);
     expectSizeError(nan, 5, 0, 0, false);
-    expectSizeError(0, 0, 0, 5, true);   // one pixel wide
-    expectSizeError(5, 0, 0, 5, true);   // crossed left and right
-    expectSizeError(0, 5, 5, 0, true);   // crossed top and bottom
+    expectSizeError(0, 0, 0, 5, true);  // one pixel wide
+    expectSizeError(5, 0, 0, 5, true);  // crossed left and right
+    expectSizeError(0, 5, 5, 0, true);  // crossed top and bottom
     expectSizeError(0, 0, nan, 5, true);
     EXPECT_NO_THROW(Rectangle(0, 0, 1, 1));
 }
 
-TEST(Rectangle, SetAcceptsWhatTheConstructorRefuses)
-{
+TEST(Rectangle, SetAcceptsWhatTheConstructorRefuses) {
     Rectangle r;
     r.set(0, 0, 0, 5);
     EXPECT_EQ(r.getWidth(), 1);
@@ -104,8 +97,7 @@ TEST(Rectangle, SetAcceptsWhatTheConstructorRefuses)
     expectEdges(r, 0, 0, 3, 2);
 }
 
-TEST(Rectangle, SetFromRectangleKeepsOwnColourAssignmentCopiesIt)
-{
+TEST(Rectangle, SetFromRectangleKeepsOwnColourAssignmentCopiesIt) {
     Rectangle red(1, 2, 3, 4);
     red.setColor(Color::red);
     Rectangle blue(10, 10);
@@ -118,8 +110,7 @@ TEST(Rectangle, SetFromRectangleKeepsOwnColourAssignmentCopiesIt)
     EXPECT_TRUE(red.dup().color == Color::red);
 }
 
-TEST(Rectangle, IncludeTakesAllFourEdges)
-{
+TEST(Rectangle, IncludeTakesAllFourEdges) {
     const Rectangle r(10, 10);
     EXPECT_TRUE(r.include(9, 9));
     EXPECT_TRUE(r.include(0, 0));
@@ -132,8 +123,7 @@ TEST(Rectangle, IncludeTakesAllFourEdges)
     EXPECT_FALSE(r.include(Rectangle(2, 2, 10, 9)));
 }
 
-TEST(Rectangle, CenteringKeepsSize)
-{
+TEST(Rectangle, CenteringKeepsSize) {
     Rectangle r(10, 10);
     Rectangle& same = r.centering(100, 100);
     EXPECT_EQ(&same, &r);
@@ -152,15 +142,13 @@ TEST(Rectangle, CenteringKeepsSize)
     expectEdges(small, 13.5, 23.5, 16.5, 26.5);
 }
 
-TEST(Rectangle, ResizeKeepsCentre)
-{
+TEST(Rectangle, ResizeKeepsCentre) {
     Rectangle r(11, 11);
     r.centering(50, 50).resize(4, 6);
     expectEdges(r, 48.5, 47.5, 51.5, 52.5);
 }
 
-TEST(Rectangle, ShiftMovesAllEdges)
-{
+TEST(Rectangle, ShiftMovesAllEdges) {
     Rectangle r(2, 3, 12, 8);
     r.shift(3, -2);
     expectEdges(r, 5, 1, 15, 6);
@@ -168,8 +156,7 @@ TEST(Rectangle, ShiftMovesAllEdges)
     EXPECT_EQ(r.getHeight(), 6);
 }
 
-TEST(Rectangle, ClipGivesTheOverlapOrTheGap)
-{
+TEST(Rectangle, ClipGivesTheOverlapOrTheGap) {
     Rectangle a(0, 0, 9, 9);
     const Rectangle b(5, 5, 20, 20);
     a.clip(b);
@@ -193,12 +180,11 @@ TEST(Rectangle, ClipGivesTheOverlapOrTheGap)
     }
 }
 
-TEST(Rectangle, GeometryLeavesColourAlone)
-{
+TEST(Rectangle, GeometryLeavesColourAlone) {
     Rectangle r(10, 10);
     r.setColor(Color::green);
     r.set(1, 1, 5, 5).shift(1, 1).centering(3, 3).resize(2, 2).clip(Rectangle(100, 100));
     EXPECT_TRUE(r.color == Color::green);
 }
 
-} // namespace
+}  // namespace

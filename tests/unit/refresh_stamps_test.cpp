@@ -28,7 +28,7 @@ std::vector<VblankStamp> stamps(double hz, int count, double jitter, int step = 
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RefreshStamps, TheStampsRateWhereTheyDisagreeWithConfidence) {
     struct Case {

@@ -76,7 +76,7 @@ protected:
     void TearDown() override { VariableMonitor_Console::initialize(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(VariableMonitorTest, FindReturnsThePositionOrThrowsFalse) {
     int a = 0, b = 0, c = 0;
@@ -178,7 +178,8 @@ TEST_F(VariableMonitorTest, RefusedStepsLeaveAnExistingRegistrationAsItWas) {
             VariableMonitor_Console::append(v, "changed", VariableMonitor_Console::unlimited(), bad, 1);
             ADD_FAILURE() << "no exception for " << bad;
         } catch (const Fovix::Exception& e) {
-            EXPECT_EQ(e.to_s(), "Fovix::VariableMonitor_Int [ARGUMENT ERROR] step must be a finite number of zero or more.");
+            EXPECT_EQ(e.to_s(),
+                      "Fovix::VariableMonitor_Int [ARGUMENT ERROR] step must be a finite number of zero or more.");
         }
     }
     EXPECT_EQ(VariableMonitor_Console::count(), 1);
@@ -282,7 +283,7 @@ Range atMost(double high) {
 
 class IntStepping : public VariableMonitorTest, public ::testing::WithParamInterface<IntStep> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(IntStepping, MovesByTheChosenStepWithinTheRange) {
     const IntStep& s = GetParam();

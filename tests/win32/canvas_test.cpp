@@ -58,7 +58,7 @@ void expectApiError(const Exception& e, const std::string& title, const std::str
     EXPECT_EQ(e.to_s(), Exception(typeid(APICanvasProperties), title, message).to_s());
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasTakeOver, CoversTheScreenInItsCurrentMode) {
     {
@@ -211,13 +211,12 @@ TEST_P(CanvasGammaInput, IsRefusedWithGammaTableError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, CanvasGammaInput,
-    ::testing::Values(
-        GammaInputCase{"short", std::vector<double>(256, 0.5), std::vector<double>(255, 0.5),
-                       std::vector<double>(256, 0.5), "Table size is out of order (not 256)."},
-        GammaInputCase{"above", std::vector<double>(256, 0.5), std::vector<double>(256, 0.5),
-                       std::vector<double>(256, 1.5), "Out of Range"},
-        GammaInputCase{"nan", std::vector<double>(256, NAN), std::vector<double>(256, 0.5),
-                       std::vector<double>(256, 0.5), "Out of Range"}),
+    ::testing::Values(GammaInputCase{"short", std::vector<double>(256, 0.5), std::vector<double>(255, 0.5),
+                                     std::vector<double>(256, 0.5), "Table size is out of order (not 256)."},
+                      GammaInputCase{"above", std::vector<double>(256, 0.5), std::vector<double>(256, 0.5),
+                                     std::vector<double>(256, 1.5), "Out of Range"},
+                      GammaInputCase{"nan", std::vector<double>(256, NAN), std::vector<double>(256, 0.5),
+                                     std::vector<double>(256, 0.5), "Out of Range"}),
     [](const ::testing::TestParamInfo<GammaInputCase>& info) { return std::string(info.param.name); });
 
 TEST(CanvasGammaChecks, ATableOfAnotherSizeIsRefusedEvenWhenInactive) {
@@ -228,8 +227,8 @@ TEST(CanvasGammaChecks, ATableOfAnotherSizeIsRefusedEvenWhenInactive) {
     } catch (const Exception& e) {
         expectApiError(e, "Gamma Table Error", "Table size is out of order (not 256).");
     }
-    EXPECT_NO_THROW(api.setGammaTable(std::vector<double>(256, 0), std::vector<double>(256, 0),
-                                      std::vector<double>(256, 0)));
+    EXPECT_NO_THROW(
+        api.setGammaTable(std::vector<double>(256, 0), std::vector<double>(256, 0), std::vector<double>(256, 0)));
     EXPECT_NO_THROW(api.setGammaValue(0, 0, 0));  // inactive: nothing happens
 }
 
@@ -303,7 +302,7 @@ std::vector<std::pair<int, int>> textureSizes() {
     return sizes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PowerOfTwoTexture, A300By200ImageMakesA512By256TextureAndDraws300By200) {
     Canvas canvas(Canvas::FULLSCREEN);
@@ -330,9 +329,9 @@ TEST(PowerOfTwoTexture, A300By200ImageMakesA512By256TextureAndDraws300By200) {
             }
             if (seen.r != expected.r || seen.g != expected.g || seen.b != expected.b) {
                 if (++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << seen.r << "," << seen.g
-                                  << "," << seen.b << " instead of " << expected.r << "," << expected.g
-                                  << "," << expected.b;
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << seen.r << "," << seen.g << ","
+                                  << seen.b << " instead of " << expected.r << "," << expected.g << ","
+                                  << expected.b;
             }
         }
     EXPECT_EQ(wrong, 0);

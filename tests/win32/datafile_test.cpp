@@ -40,7 +40,7 @@ protected:
     fs::path saved_, folder_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WindowsDataFile, RowsReadBackExactlyInBothFormats) {
     for (const DataFile::Format format : {DataFile::TSV, DataFile::CSV}) {

@@ -51,7 +51,7 @@ std::string caseName(const ::testing::TestParamInfo<EndingCase>& info) {
     return name;
 }
 
-} // namespace
+}  // namespace
 
 TEST_P(ProgramEnding, GivesTheDisplayBackItself) {
     const EndingCase& c = GetParam();
@@ -69,12 +69,11 @@ TEST_P(ProgramEnding, GivesTheDisplayBackItself) {
     EXPECT_EQ(screenHeight(), 768);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, ProgramEnding,
-    ::testing::Values(EndingCase{"switch", "close", 1}, EndingCase{"keep", "destroy", 1},
-                      EndingCase{"keep", "quit", 1}, EndingCase{"switch", "canvas-error", 3},
-                      EndingCase{"keep", "string", 3}, EndingCase{"switch", "crash", 0}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Windows, ProgramEnding,
+                         ::testing::Values(EndingCase{"switch", "close", 1}, EndingCase{"keep", "destroy", 1},
+                                           EndingCase{"keep", "quit", 1}, EndingCase{"switch", "canvas-error", 3},
+                                           EndingCase{"keep", "string", 3}, EndingCase{"switch", "crash", 0}),
+                         caseName);
 
 // Alt+F4 ends the program by unwinding: the local results stream is flushed
 // whole when it is destroyed.

@@ -57,7 +57,7 @@ std::string fontsFolder() {
     return std::string(windows) + "\\Fonts\\";
 }
 
-} // namespace
+}  // namespace
 
 TEST(FontFiles, AFontFileIsReadByItsPath) {
     const Font font(kDejaVu + "DejaVuSans.ttf", 30);
@@ -78,7 +78,8 @@ TEST(FontNames, NamesAreLookedUpInTheFontList) {
     // A file name alone is in the Fonts folder.
     expectFontError([] { Font("Fovix Missing Face", 20); },
                     "Cannot read a font from \"" + fontsFolder() + "fovix-missing-face.ttf\".");
-    expectFontError([] { Font("No Such Family 4711", 20); }, "No installed font is called \"No Such Family 4711\".");
+    expectFontError([] { Font("No Such Family 4711", 20); },
+                    "No installed font is called \"No Such Family 4711\".");
 }
 
 TEST(FontDrawing, CentredTextLiesInItsBoundsAndBlendsItsColour) {

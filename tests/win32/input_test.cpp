@@ -5,9 +5,9 @@
 #include "APIMouseProperties.h"
 #include "WinTestSupport.h"
 
+#include <Canvas.h>
 #include <Clock.h>
 #include <Exception.h>
-#include <Canvas.h>
 #include <Input.h>
 #include <Keyboard.h>
 #include <Mouse.h>
@@ -60,7 +60,7 @@ protected:
     Canvas canvas;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WindowsInput, AQuickTapIsSeenAsAPushAndThenARelease) {
     sendKey(VK_ESCAPE, true);
@@ -190,17 +190,19 @@ TEST_P(KeyMap, CodeIsPressedOnlyByItsOwnKey) {
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(UsLayout, KeyMap, ::testing::Values(
-    LayoutKey{VK_RETURN, true, Keyboard::padEnter, true}, LayoutKey{VK_RETURN, true, Keyboard::enter, false},
-    LayoutKey{VK_RETURN, false, Keyboard::enter, true}, LayoutKey{VK_RETURN, false, Keyboard::padEnter, false},
-    LayoutKey{VK_DECIMAL, false, Keyboard::padDecimal, true},
-    LayoutKey{VK_DELETE, false, Keyboard::padDecimal, true},  // the same key, Num Lock off
-    LayoutKey{VK_INSERT, false, Keyboard::pad0, true}, LayoutKey{VK_UP, true, Keyboard::up, true},
-    LayoutKey{VK_UP, true, Keyboard::pad8, false}, LayoutKey{VK_OEM_5, false, Keyboard::yen, false},
-    LayoutKey{VK_OEM_1, false, Keyboard::semicolon, true}, LayoutKey{VK_OEM_1, false, Keyboard::colon, false},
-    LayoutKey{VK_OEM_4, false, Keyboard::leftBracket, true}, LayoutKey{VK_OEM_2, false, Keyboard::slash, true},
-    LayoutKey{VK_DIVIDE, true, Keyboard::padDivide, true}, LayoutKey{VK_DIVIDE, true, Keyboard::slash, false},
-    LayoutKey{VK_RSHIFT, false, Keyboard::shift, true}));
+INSTANTIATE_TEST_SUITE_P(
+    UsLayout, KeyMap,
+    ::testing::Values(
+        LayoutKey{VK_RETURN, true, Keyboard::padEnter, true}, LayoutKey{VK_RETURN, true, Keyboard::enter, false},
+        LayoutKey{VK_RETURN, false, Keyboard::enter, true}, LayoutKey{VK_RETURN, false, Keyboard::padEnter, false},
+        LayoutKey{VK_DECIMAL, false, Keyboard::padDecimal, true},
+        LayoutKey{VK_DELETE, false, Keyboard::padDecimal, true},  // the same key, Num Lock off
+        LayoutKey{VK_INSERT, false, Keyboard::pad0, true}, LayoutKey{VK_UP, true, Keyboard::up, true},
+        LayoutKey{VK_UP, true, Keyboard::pad8, false}, LayoutKey{VK_OEM_5, false, Keyboard::yen, false},
+        LayoutKey{VK_OEM_1, false, Keyboard::semicolon, true}, LayoutKey{VK_OEM_1, false, Keyboard::colon, false},
+        LayoutKey{VK_OEM_4, false, Keyboard::leftBracket, true}, LayoutKey{VK_OEM_2, false, Keyboard::slash, true},
+        LayoutKey{VK_DIVIDE, true, Keyboard::padDivide, true}, LayoutKey{VK_DIVIDE, true, Keyboard::slash, false},
+        LayoutKey{VK_RSHIFT, false, Keyboard::shift, true}));
 
 TEST_F(WindowsInput, KeysReachTheProgramWhileAnotherProgramHasTheFocus) {
     AllowSetForegroundWindow(ASFW_ANY);

@@ -30,7 +30,7 @@ struct EntryCase {
 
 class EntryReport : public ::testing::TestWithParam<EntryCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(EntryReport, ShowsTheErrorInAMessageBoxAndExits) {
     const EntryCase& c = GetParam();
@@ -44,14 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, EntryReport,
     ::testing::Values(
         EntryCase{"return", 0, ""},
-        EntryCase{"exception", 1,
-                  boxLine("Fovix Notification",
-                          Exception(typeid(Canvas), "ARGUMENT ERROR", "frame duration must be more than zero.").to_s(),
-                          false)},
+        EntryCase{
+            "exception", 1,
+            boxLine("Fovix Notification",
+                    Exception(typeid(Canvas), "ARGUMENT ERROR", "frame duration must be more than zero.").to_s(),
+                    false)},
         EntryCase{"message", 1, boxLine("Fovix Notification", Exception("only a message").to_s(), false)},
         EntryCase{"text", 1, boxLine("Fovix Notification", "a plain text", false)},
         // The base class's text, then the exception's own.
-        EntryCase{"std", 1, boxLine("Fovix Notification : std lib exception", "std::exception\na runtime error", false)},
+        EntryCase{"std", 1,
+                  boxLine("Fovix Notification : std lib exception", "std::exception\na runtime error", false)},
         // The canvas gives the display back before the box is shown.
         EntryCase{"canvas", 1,
                   boxLine("Fovix Notification",
@@ -64,8 +66,8 @@ TEST(EntryReport, ExceptionTextsNameTheType) {
 }
 
 TEST(EntryArguments, CommandLineIsSplitForTheExperiment) {
-    const ProcessResult result =
-        runProgram(testProgram("win_entry_probe"), "arguments P07 \"two words\" \"\" 2", 60);
+    const ProcessResult result = runProgram(testProgram("win_entry_probe"), "arguments P07 \"two words\" \"\" 2",
+                                            60);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0u);
     EXPECT_EQ(result.output, "[arguments]\n[P07]\n[two words]\n[]\n[2]\n");
@@ -105,11 +107,12 @@ TEST(EntryReport, ACanvasThatOutlivesTheExperimentIsGivenBackBeforeTheBox) {
     const ProcessResult result = runProgram(testProgram("win_display_probe"), "keep outlive", 60);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1u);
-    EXPECT_EQ(result.output,
-              "ready\n" + boxLine("Fovix Notification",
-                                  Exception(typeid(Canvas), "TEST ERROR",
-                                            "thrown while a canvas outlives fovix_main.").to_s(),
-                                  false));
+    EXPECT_EQ(
+        result.output,
+        "ready\n" +
+            boxLine("Fovix Notification",
+                    Exception(typeid(Canvas), "TEST ERROR", "thrown while a canvas outlives fovix_main.").to_s(),
+                    false));
     EXPECT_TRUE(sameRamp(displayRamp(), original));
     loadDisplayRamp(original);
 }
@@ -145,8 +148,8 @@ public:
         type.hInstance = GetModuleHandleA(nullptr);
         type.lpszClassName = "FovixTestOther";
         RegisterClassA(&type);
-        window = CreateWindowExA(0, "FovixTestOther", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
-                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        window = CreateWindowExA(0, "FovixTestOther", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300,
+                                 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     }
     ~OtherWindow() { DestroyWindow(window); }
     OtherWindow(const OtherWindow&) = delete;
@@ -160,7 +163,7 @@ void handleMessages() {
         DispatchMessageA(&message);
 }
 
-} // namespace
+}  // namespace
 
 // Started minimised or hidden, the canvas still shows the experiment, in front.
 class ShowCommand : public ::testing::TestWithParam<int> {};
@@ -179,7 +182,7 @@ TEST_P(ShowCommand, IsNotObeyedByTheCanvas) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ShowCommand, ::testing::Values(SW_HIDE, SW_SHOWMINNOACTIVE, SW_MINIMIZE),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == SW_HIDE ? std::string("hidden")
+                             return info.param == SW_HIDE       ? std::string("hidden")
                                     : info.param == SW_MINIMIZE ? std::string("minimised")
                                                                 : std::string("minimised_inactive");
                          });

@@ -65,7 +65,7 @@ Shown waitForCanvasOrReport() {
     return shown;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Spintop, ShowsTheSpinningDiskAndEndsWithEscape) {
     const std::string exe = windowsPath(FOVIX_SPINTOP_EXE);

@@ -41,7 +41,7 @@ std::string executableFolder() {
     return path.substr(0, path.find_last_of('\\') + 1);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Clock, TicksAreCountsOfThePerformanceCounter) {
     ASSERT_NO_THROW(Clock::initialize());
@@ -167,9 +167,7 @@ struct DrivePathCase {
 
 class DrivePaths : public StandardFolders, public ::testing::WithParamInterface<DrivePathCase> {};
 
-TEST_P(DrivePaths, KeepTheDriveLettersColon) {
-    EXPECT_EQ(File::decodePath(GetParam().given), GetParam().decoded);
-}
+TEST_P(DrivePaths, KeepTheDriveLettersColon) { EXPECT_EQ(File::decodePath(GetParam().given), GetParam().decoded); }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DrivePaths,
                          ::testing::Values(DrivePathCase{"C:\\data\\abs.png", "C:\\data\\abs.png"},
@@ -234,7 +232,7 @@ void removeTree(const std::string& folder) {
     SHFileOperationA(&operation);
 }
 
-} // namespace
+}  // namespace
 
 // The documented example works on a profile whose Documents folder does not exist yet.
 TEST_F(StandardFolders, TheDocumentsFolderChainIsMadeAtStartUp) {

@@ -33,7 +33,7 @@ void expectException(const std::function<void()>& action, const std::string& tit
     FovixTest::expectException(action, "Fovix::APICanvasProperties", title, message);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasOnXorg, ReportsTheRefreshRateOfTheCurrentModesTimings) {
     Canvas canvas(Canvas::FULLSCREEN);

@@ -32,13 +32,11 @@ Ramp displaysOwnRamp;
 
 class CanvasEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         displaysOwnRamp = currentRamp();
         theCanvas = new Canvas(Canvas::FULLSCREEN);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete theCanvas;
         theCanvas = nullptr;
     }
@@ -47,8 +45,7 @@ public:
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new CanvasEnvironment);
 
 // The gamma ramp of the CRTC that shows the screen, read from a connection of our own.
-Ramp currentRamp()
-{
+Ramp currentRamp() {
     Ramp result;
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -78,8 +75,7 @@ Ramp currentRamp()
 }
 
 // Checks that entry i of each channel is level(channel, i / (size - 1)) in 16 bits.
-void expectRamp(const std::function<double(int, double)>& level)
-{
+void expectRamp(const std::function<double(int, double)>& level) {
     const Ramp ramp = currentRamp();
     for (int c = 0; c < 3; ++c) {
         ASSERT_EQ(ramp[c].size(), 256u);
@@ -88,19 +84,16 @@ void expectRamp(const std::function<double(int, double)>& level)
     }
 }
 
-void expectGammaRamp(double r, double g, double b)
-{
+void expectGammaRamp(double r, double g, double b) {
     const double gamma[3] = {r, g, b};
     expectRamp([&](int c, double x) { return std::pow(x, 1 / gamma[c]); });
 }
 
-void expectNeutralRamp()
-{
+void expectNeutralRamp() {
     expectRamp([](int, double x) { return x; });
 }
 
-void expectMode(std::int32_t mode)
-{
+void expectMode(std::int32_t mode) {
     EXPECT_EQ(Color::getCalibrationMode(), mode);
     const bool software = mode == Color::SOFTWARE_GAMMA_VALUE || mode == Color::SOFTWARE_GAMMA_TABLE;
     if (!software) {
@@ -109,14 +102,12 @@ void expectMode(std::int32_t mode)
     }
 }
 
-TEST(ColorHardware, CanvasIsTheDefault)
-{
+TEST(ColorHardware, CanvasIsTheDefault) {
     ASSERT_NE(theCanvas, nullptr);
     EXPECT_EQ(Fovix::Display::the_canvas, theCanvas);
 }
 
-TEST(ColorHardware, GammaValueGoesToTheDisplay)
-{
+TEST(ColorHardware, GammaValueGoesToTheDisplay) {
     Color::setGammaValue(2.2, 2.2, 2.2);
     expectMode(Color::HARDWARE_GAMMA_VALUE);
     const Color c(0.5);
@@ -130,16 +121,14 @@ TEST(ColorHardware, GammaValueGoesToTheDisplay)
     expectGammaRamp(1.0, 2.0, 4.0);
 }
 
-TEST(ColorHardware, StrictMatchIsSatisfiedByTheDisplay)
-{
+TEST(ColorHardware, StrictMatchIsSatisfiedByTheDisplay) {
     Color::strict_match = true;
     EXPECT_NO_THROW(Color::setGammaValue(1.0, 2.0, 4.0));
     Color::strict_match = false;
     expectMode(Color::HARDWARE_GAMMA_VALUE);
 }
 
-TEST(ColorHardware, ForcingSoftwareMovesTheGammasIntoSoftware)
-{
+TEST(ColorHardware, ForcingSoftwareMovesTheGammasIntoSoftware) {
     Color::forceSoftwareCalibration(true);
     expectMode(Color::SOFTWARE_GAMMA_VALUE);
     EXPECT_EQ(Color::set_, &Color::set_correct_value);
@@ -157,8 +146,7 @@ TEST(ColorHardware, ForcingSoftwareMovesTheGammasIntoSoftware)
     EXPECT_EQ(Color(0.25).g, 0.25);
 }
 
-TEST(ColorHardware, ForcedSoftwareIsUsedEvenWithACapableDisplay)
-{
+TEST(ColorHardware, ForcedSoftwareIsUsedEvenWithACapableDisplay) {
     Color::forceSoftwareCalibration(true);
     Color::setGammaValue(2.2, 2.2, 2.2);
     expectMode(Color::SOFTWARE_GAMMA_VALUE);
@@ -172,8 +160,7 @@ TEST(ColorHardware, ForcedSoftwareIsUsedEvenWithACapableDisplay)
     EXPECT_EQ(Color(0.5).r, 0.5);
 }
 
-TEST(ColorHardware, ForcedSoftwareUnderStrictMatchRaises)
-{
+TEST(ColorHardware, ForcedSoftwareUnderStrictMatchRaises) {
     Color::forceSoftwareCalibration(true);
     Color::strict_match = true;
     try {
@@ -190,8 +177,7 @@ TEST(ColorHardware, ForcedSoftwareUnderStrictMatchRaises)
     expectGammaRamp(1.8, 1.8, 1.8);
 }
 
-TEST(ColorHardware, TablesGoToTheDisplay)
-{
+TEST(ColorHardware, TablesGoToTheDisplay) {
     const std::vector<double> r{0, 0.5, 1}, g{0.1, 0.9}, b{0, 0.25, 0.5, 1};
     Color::setGammaTable(r, g, b);
     expectMode(Color::HARDWARE_GAMMA_TABLE);
@@ -216,8 +202,7 @@ TEST(ColorHardware, TablesGoToTheDisplay)
     EXPECT_EQ(Color(1.0).g, 1.0);
 }
 
-TEST(ColorHardware, ReleasingTheCanvasPutsTheDisplayTransferBack)
-{
+TEST(ColorHardware, ReleasingTheCanvasPutsTheDisplayTransferBack) {
     Color::setGammaValue(2.2, 2.2, 2.2);
     theCanvas->release();
     ASSERT_EQ(displaysOwnRamp[0].size(), 256u);
@@ -228,4 +213,4 @@ TEST(ColorHardware, ReleasingTheCanvasPutsTheDisplayTransferBack)
     EXPECT_EQ(currentRamp(), displaysOwnRamp);
 }
 
-} // namespace
+}  // namespace

@@ -66,7 +66,8 @@ std::vector<ProcessEntry> childrenOf(pid_t parent) {
         pid_t ppid = 0;
         rest >> state >> ppid;
         if (ppid == parent)
-            children.push_back({std::atoi(entry->d_name), stat.substr(stat.find('(') + 1, close - stat.find('(') - 1)});
+            children.push_back(
+                {std::atoi(entry->d_name), stat.substr(stat.find('(') + 1, close - stat.find('(') - 1)});
     }
     if (proc)
         closedir(proc);
@@ -84,8 +85,8 @@ bool processEnded(pid_t pid) {
 // named, holding the display once it has said "held".
 class HeldProgram {
 public:
-    explicit HeldProgram(const std::string& ending, const std::string& program =
-                                                        FovixTest::testProgram("display_hold_probe")) {
+    explicit HeldProgram(const std::string& ending,
+                         const std::string& program = FovixTest::testProgram("display_hold_probe")) {
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0)
             return;
@@ -180,9 +181,9 @@ bool restored(const DisplayProbe& probe) {
 struct Ending {
     const char* name;
     std::function<void(HeldProgram&, DisplayProbe&)> end;
-    int exitStatus;      // -1: killed by SIGKILL
-    const char* errors;  // what the program says on standard error
-    bool restoredAtExit;  // restored before the program's end is reported
+    int exitStatus;           // -1: killed by SIGKILL
+    const char* errors;       // what the program says on standard error
+    bool restoredAtExit;      // restored before the program's end is reported
     const char* output = "";  // what it says on standard output after "held"
 };
 
@@ -279,21 +280,23 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
     EXPECT_TRUE(restored(probe));
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, DisplayRestore, ::testing::Values(
-    Ending{"SIGKILL", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
-    Ending{"SIGINT", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGINT); }, 1, "", true},
-    Ending{"SIGTERM", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGTERM); }, 1, "", true},
-    Ending{"SIGHUP", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGHUP); }, 1, "", true},
-    Ending{"groupSIGTERM", [](HeldProgram& p, DisplayProbe&) { signalGroup(p, SIGTERM); }, 1, "", true},
-    Ending{"groupSIGKILL", [](HeldProgram& p, DisplayProbe&) { signalGroup(p, SIGKILL); }, -1, "", false},
-    Ending{"byName", [](HeldProgram& p, DisplayProbe&) { signalByName(p, SIGTERM); }, 1, "", true},
-    Ending{"lostConnection", killClient, 1, lost_line, true},
-    Ending{"exit", [](HeldProgram&, DisplayProbe&) {}, 3, "", false},
-    Ending{"forkedChild", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
-    Ending{"slowRestore", slowRestore, 1, "", true},
-    Ending{"release", releaseWithoutGuardian, 0, "", true, "released\n"},
-    Ending{"twoCanvases", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
-    Ending{"twoCanvasesSIGTERM", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGTERM); }, 1, "", true}),
+INSTANTIATE_TEST_SUITE_P(
+    Endings, DisplayRestore,
+    ::testing::Values(
+        Ending{"SIGKILL", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
+        Ending{"SIGINT", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGINT); }, 1, "", true},
+        Ending{"SIGTERM", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGTERM); }, 1, "", true},
+        Ending{"SIGHUP", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGHUP); }, 1, "", true},
+        Ending{"groupSIGTERM", [](HeldProgram& p, DisplayProbe&) { signalGroup(p, SIGTERM); }, 1, "", true},
+        Ending{"groupSIGKILL", [](HeldProgram& p, DisplayProbe&) { signalGroup(p, SIGKILL); }, -1, "", false},
+        Ending{"byName", [](HeldProgram& p, DisplayProbe&) { signalByName(p, SIGTERM); }, 1, "", true},
+        Ending{"lostConnection", killClient, 1, lost_line, true},
+        Ending{"exit", [](HeldProgram&, DisplayProbe&) {}, 3, "", false},
+        Ending{"forkedChild", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
+        Ending{"slowRestore", slowRestore, 1, "", true},
+        Ending{"release", releaseWithoutGuardian, 0, "", true, "released\n"},
+        Ending{"twoCanvases", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGKILL); }, -1, "", false},
+        Ending{"twoCanvasesSIGTERM", [](HeldProgram& p, DisplayProbe&) { signal(p, SIGTERM); }, 1, "", true}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 // A display smaller than the mode the program takes: the screen grows for the
@@ -345,4 +348,4 @@ TEST(DisplayGuardian, ThatCannotStartSaysSoAndTheProgramGoesOn) {
     EXPECT_EQ(fileText(folder.path() + "/results.csv"), "trial,response\n1,left\n");
 }
 
-} // namespace
+}  // namespace

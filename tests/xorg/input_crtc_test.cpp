@@ -14,8 +14,8 @@
 using Fovix::Input;
 using Fovix::Mouse;
 using Fovix::Point;
-using FovixTest::Hands;
 using FovixTest::eventually;
+using FovixTest::Hands;
 
 namespace {
 
@@ -93,4 +93,4 @@ TEST(PointerBesideASecondMonitor, PositionsAndMovesAreInMainDisplayPixels) {
         << "read (" << Mouse::x << ", " << Mouse::y << ")";
 }
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ void expectGammaRefused(const std::function<void()>& action) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(CanvasWithoutRandr, TakesTheRootWindowAt60Hz) {
     FovixTest::DisplayProbe probe;

@@ -21,8 +21,7 @@ Canvas* theCanvas = nullptr;
 class CanvasEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { theCanvas = new Canvas(Canvas::FULLSCREEN); }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete theCanvas;
         theCanvas = nullptr;
     }
@@ -32,8 +31,7 @@ public:
 
 const char* const refused = "Failed to set color calibration table for the video renderer.";
 
-void expectRefusedUnderStrictMatch(void (*calibrate)())
-{
+void expectRefusedUnderStrictMatch(void (*calibrate)()) {
     Color::strict_match = true;
     try {
         calibrate();
@@ -46,22 +44,19 @@ void expectRefusedUnderStrictMatch(void (*calibrate)())
     Color::strict_match = false;
 }
 
-TEST(ColorRefused, TheDisplayItselfRefuses)
-{
+TEST(ColorRefused, TheDisplayItselfRefuses) {
     ASSERT_EQ(Display::the_canvas, theCanvas);
     EXPECT_THROW(Display::setGammaValue(2.2, 2.2, 2.2), Exception);
 }
 
-TEST(ColorRefused, StrictMatchRaisesAndLeavesNoCalibration)
-{
+TEST(ColorRefused, StrictMatchRaisesAndLeavesNoCalibration) {
     expectRefusedUnderStrictMatch([] { Color::setGammaValue(2.2, 2.2, 2.2); });
     EXPECT_EQ(Color::getCalibrationMode(), Color::NO_CALIBRATION);
     EXPECT_EQ(Color::set_, &Color::set_direct);
     EXPECT_EQ(Color(0.5).r, 0.5);
 }
 
-TEST(ColorRefused, GammaValueFallsBackToSoftware)
-{
+TEST(ColorRefused, GammaValueFallsBackToSoftware) {
     Color::setGammaValue(2.2, 2.2, 2.2);
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_VALUE);
     EXPECT_EQ(Color::set_, &Color::set_correct_value);
@@ -72,16 +67,14 @@ TEST(ColorRefused, GammaValueFallsBackToSoftware)
     EXPECT_EQ(Color::gray.r, c.r);
 }
 
-TEST(ColorRefused, ReleasingForcedSoftwareStaysInSoftware)
-{
+TEST(ColorRefused, ReleasingForcedSoftwareStaysInSoftware) {
     Color::forceSoftwareCalibration(true);
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_VALUE);
     Color::forceSoftwareCalibration(false);
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_VALUE);
 }
 
-TEST(ColorRefused, StrictMatchKeepsTheSoftwareModeInForce)
-{
+TEST(ColorRefused, StrictMatchKeepsTheSoftwareModeInForce) {
     expectRefusedUnderStrictMatch([] {
         const std::vector<double> identity{0, 1};
         Color::setGammaTable(identity, identity, identity);
@@ -90,8 +83,7 @@ TEST(ColorRefused, StrictMatchKeepsTheSoftwareModeInForce)
     EXPECT_NEAR(Color(0.5).r, 0.72974, 1e-5);
 }
 
-TEST(ColorRefused, TablesFallBackToSoftware)
-{
+TEST(ColorRefused, TablesFallBackToSoftware) {
     const std::vector<double> identity{0, 1};
     Color::setGammaTable(identity, identity, identity);
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_TABLE);
@@ -102,4 +94,4 @@ TEST(ColorRefused, TablesFallBackToSoftware)
     EXPECT_EQ(Color::getCalibrationMode(), Color::SOFTWARE_GAMMA_TABLE);
 }
 
-} // namespace
+}  // namespace

@@ -18,16 +18,15 @@ using Fovix::Canvas;
 using Fovix::Color;
 using Fovix::Point;
 using Fovix::Rectangle;
-using FovixTest::PixelGrid;
 using FovixTest::pixelBlock;
+using FovixTest::PixelGrid;
 using Pixels = PixelGrid::Pixels;
 
 namespace {
 
 constexpr unsigned long kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kWhite = 0xffffff;
 
-Rectangle box(double left, double top, double right, double bottom)
-{
+Rectangle box(double left, double top, double right, double bottom) {
     return Rectangle().set(left, top, right, bottom);
 }
 
@@ -40,26 +39,23 @@ protected:
     static PixelGrid back() { return PixelGrid::read(GL_BACK, canvas->getWidth(), canvas->getHeight()); }
 };
 
-} // namespace
+}  // namespace
 
 // ---- rectangles: inclusive edges ------------------------------------------------------
 
-TEST_F(CanvasDrawing, ARectangleOfOnePixelFillsExactlyThatPixel)
-{
+TEST_F(CanvasDrawing, ARectangleOfOnePixelFillsExactlyThatPixel) {
     canvas->rect(box(0, 0, 0, 0), Color::red);
     EXPECT_EQ(back().litPixels(), (Pixels{{0, 0}}));
 }
 
-TEST_F(CanvasDrawing, ARectangleFillsItsEdgesInclusively)
-{
+TEST_F(CanvasDrawing, ARectangleFillsItsEdgesInclusively) {
     canvas->fillRect(Rectangle(10, 20, 19, 29), Color::red);
     const PixelGrid grid = back();
     EXPECT_EQ(grid.litPixels(), pixelBlock(10, 20, 19, 29));
     EXPECT_EQ(grid.at(10, 20), kRed);
 }
 
-TEST_F(CanvasDrawing, TheArrayFormsFillEachRectangleInItsColour)
-{
+TEST_F(CanvasDrawing, TheArrayFormsFillEachRectangleInItsColour) {
     const Rectangle rs[3] = {box(0, 0, 1, 1), box(10, 0, 11, 1), box(20, 0, 21, 1)};
     const Color cs[3] = {Color::red, Color::green, Color::blue};
 
@@ -87,8 +83,7 @@ TEST_F(CanvasDrawing, TheArrayFormsFillEachRectangleInItsColour)
 
 // The array forms draw exactly what single calls draw, in any colour (a
 // rasteriser's faster paths may round colour levels differently).
-TEST_F(CanvasDrawing, ManyColouredRectanglesMatchSingleCallsPixelForPixel)
-{
+TEST_F(CanvasDrawing, ManyColouredRectanglesMatchSingleCallsPixelForPixel) {
     std::vector<Rectangle> rs;
     std::vector<Color> cs;
     for (int i = 0; i < 500; ++i) {
@@ -117,8 +112,7 @@ TEST_F(CanvasDrawing, ManyColouredRectanglesMatchSingleCallsPixelForPixel)
     EXPECT_EQ(shading, GL_FLAT);
 }
 
-TEST_F(CanvasDrawing, ArrayFormsWithNoElementsDrawNothing)
-{
+TEST_F(CanvasDrawing, ArrayFormsWithNoElementsDrawNothing) {
     const Rectangle rs[1] = {box(0, 0, 9, 9)};
     const Color cs[1] = {Color::red};
     double xs[1] = {5}, ys[1] = {5};
@@ -138,8 +132,7 @@ TEST_F(CanvasDrawing, ArrayFormsWithNoElementsDrawNothing)
 
 // ---- points and lines --------------------------------------------------------------------
 
-TEST_F(CanvasDrawing, PointsLightExactlyTheirPixels)
-{
+TEST_F(CanvasDrawing, PointsLightExactlyTheirPixels) {
     double xs[2] = {100, 101}, ys[2] = {200, 205};
     const Color cs[2] = {Color::green, Color::blue};
     const Point ps[2] = {Point(300, 1), Point(1023, 767)};
@@ -160,8 +153,7 @@ TEST_F(CanvasDrawing, PointsLightExactlyTheirPixels)
 }
 
 // A segment starts on its first end point and stops just short of the second.
-TEST_F(CanvasDrawing, LinesRunFromTheFirstEndPointUpToTheSecond)
-{
+TEST_F(CanvasDrawing, LinesRunFromTheFirstEndPointUpToTheSecond) {
     canvas->line(10, 10, 20, 10, Color::white);
     canvas->drawLine(Point(10, 12), Point(10, 20), Color::white);
     canvas->line(Point(30, 10), Point(35, 15), Color::white);
@@ -175,16 +167,14 @@ TEST_F(CanvasDrawing, LinesRunFromTheFirstEndPointUpToTheSecond)
 
 // ---- ovals -----------------------------------------------------------------------------
 
-TEST_F(CanvasDrawing, TheOvalListsAreFourConsecutiveDisplayLists)
-{
+TEST_F(CanvasDrawing, TheOvalListsAreFourConsecutiveDisplayLists) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(Fovix::fillOvalPrimitives[k], Fovix::fillOvalPrimitives[0] + k);
         EXPECT_TRUE(glIsList(Fovix::fillOvalPrimitives[k]));
     }
 }
 
-TEST_F(CanvasDrawing, AnOvalFillsTheEllipseInscribedInItsRectangleOneRowTaller)
-{
+TEST_F(CanvasDrawing, AnOvalFillsTheEllipseInscribedInItsRectangleOneRowTaller) {
     canvas->oval(box(10, 10, 29, 29), Color::white);
     const PixelGrid grid = back();
     const Pixels lit = grid.litPixels();
@@ -211,8 +201,7 @@ TEST_F(CanvasDrawing, AnOvalFillsTheEllipseInscribedInItsRectangleOneRowTaller)
 // on screen tells which list an oval called.
 class OvalSizeClass : public CanvasDrawing, public ::testing::WithParamInterface<std::tuple<int, int, int>> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CanvasDrawing::SetUp();
         for (int k = 0; k < 4; ++k) {
             glNewList(Fovix::fillOvalPrimitives[k], GL_COMPILE);
@@ -225,8 +214,7 @@ protected:
     void TearDown() override { canvas->setFillOvalPrimitives(); }
 };
 
-TEST_P(OvalSizeClass, TheWidthAloneChoosesTheList)
-{
+TEST_P(OvalSizeClass, TheWidthAloneChoosesTheList) {
     const auto [width, height, list] = GetParam();
     canvas->oval(box(0, 0, width - 1, height - 1), Color::white);
     EXPECT_EQ(back().at(0, 0), static_cast<unsigned long>(10 * (list + 1)) << 16);
@@ -240,14 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Widths, OvalSizeClass,
                                            std::make_tuple(511, 3, 2), std::make_tuple(512, 512, 3),
                                            std::make_tuple(512, 2, 3), std::make_tuple(1024, 768, 3)));
 
-TEST_F(OvalSizeClass, TheUnitDiscIsScaledToTheWidthAndOneMoreThanTheHeight)
-{
+TEST_F(OvalSizeClass, TheUnitDiscIsScaledToTheWidthAndOneMoreThanTheHeight) {
     canvas->fillOval(box(0, 0, 99, 99), Color::white);
     EXPECT_EQ(back().litPixels(), pixelBlock(0, 0, 99, 100));
 }
 
-TEST_F(OvalSizeClass, AnOvalLeavesTheCurrentColourAsItFoundIt)
-{
+TEST_F(OvalSizeClass, AnOvalLeavesTheCurrentColourAsItFoundIt) {
     glColor4ub(1, 2, 3, 255);
     canvas->oval(box(0, 0, 9, 9), Color::white);
     GLfloat current[4];
@@ -259,8 +245,7 @@ TEST_F(OvalSizeClass, AnOvalLeavesTheCurrentColourAsItFoundIt)
 
 // ---- polygons --------------------------------------------------------------------------
 
-TEST_F(CanvasDrawing, APolygonIsFilled)
-{
+TEST_F(CanvasDrawing, APolygonIsFilled) {
     const Point square[4] = {Point(10, 10), Point(20, 10), Point(20, 20), Point(10, 20)};
     canvas->polygon(square, 4, Color::green);
     const Point triangle[3] = {Point(100, 100), Point(140, 100), Point(100, 140)};
@@ -280,8 +265,7 @@ TEST_F(CanvasDrawing, APolygonIsFilled)
 // ---- copying the back buffer --------------------------------------------------------------
 
 // A 10 x 10 source, red with a green top-left and a blue bottom-right pixel.
-void drawCopySource(const Canvas& canvas)
-{
+void drawCopySource(const Canvas& canvas) {
     canvas.rect(box(10, 10, 19, 19), Color::red);
     canvas.pix(10, 10, Color::green);
     canvas.pix(19, 19, Color::blue);
@@ -291,8 +275,7 @@ void drawCopySource(const Canvas& canvas)
 // target's size is not used.
 class CopyTarget : public CanvasDrawing, public ::testing::WithParamInterface<Rectangle> {};
 
-TEST_P(CopyTarget, CopyPutsTheSourceAtTheTargetPositionAndLeavesTheSource)
-{
+TEST_P(CopyTarget, CopyPutsTheSourceAtTheTargetPositionAndLeavesTheSource) {
     drawCopySource(*canvas);
     canvas->copy(box(10, 10, 19, 19), GetParam(), false, Color::white);
 
@@ -311,8 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, CopyTarget,
                          ::testing::Values(box(40, 50, 49, 59), box(40, 59, 40, 59), box(40, 58, 41, 59),
                                            box(40, 0, 100, 59)));
 
-TEST_F(CanvasDrawing, CopyWithFillSourceFillsTheSourceAfterCopyingSoTheFillWinsWhereTheyOverlap)
-{
+TEST_F(CanvasDrawing, CopyWithFillSourceFillsTheSourceAfterCopyingSoTheFillWinsWhereTheyOverlap) {
     drawCopySource(*canvas);
     canvas->copy(box(10, 10, 19, 19), box(15, 15, 24, 24), true, Color::white);
 
@@ -328,8 +310,7 @@ TEST_F(CanvasDrawing, CopyWithFillSourceFillsTheSourceAfterCopyingSoTheFillWinsW
     EXPECT_TRUE(grid.pixelsOf(kGreen).empty());  // its copy fell inside the filled source
 }
 
-TEST_F(CanvasDrawing, CopyReachesTheCanvasEdges)
-{
+TEST_F(CanvasDrawing, CopyReachesTheCanvasEdges) {
     drawCopySource(*canvas);
     canvas->copy(box(10, 10, 19, 19), box(1014, 758, 1023, 767), false, Color::white);
     canvas->rect(box(10, 10, 19, 19), Color::black);
@@ -345,8 +326,7 @@ TEST_F(CanvasDrawing, CopyReachesTheCanvasEdges)
 
 // ---- a new set-up ---------------------------------------------------------------------------
 
-TEST_F(CanvasDrawing, ANewSetUpBuildsTheOvalListsAgain)
-{
+TEST_F(CanvasDrawing, ANewSetUpBuildsTheOvalListsAgain) {
     canvas->release();
     canvas->set(Canvas::FULLSCREEN);
     for (int k = 0; k < 4; ++k)

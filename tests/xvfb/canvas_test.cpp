@@ -21,7 +21,7 @@ namespace {
 
 constexpr unsigned long red = 0xff0000, green = 0x00ff00, blue = 0x0000ff;
 
-} // namespace
+}  // namespace
 
 TEST(CanvasTakeOver, CoversTheScreenHidesThePointerAndGivesEverythingBack) {
     DisplayProbe probe;
@@ -188,7 +188,7 @@ TEST_P(CanvasFlipArguments, AreRefusedBeforeAnythingIsSwapped) {
     canvas.flip(1);
     canvas.clear(Color(1, 0, 0, 1), Canvas::BACK);
     expectException([&] { GetParam().call(canvas); }, typeid(Canvas), GetParam().title, GetParam().message);
-    EXPECT_EQ(probe.screenPixel(100, 100), blue);   // nothing swapped
+    EXPECT_EQ(probe.screenPixel(100, 100), blue);     // nothing swapped
     EXPECT_EQ(glPixel(GL_BACK, 100, 100, 768), red);  // the drawing is kept
 }
 
@@ -206,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FlipRefusal{"flipAfterZero", [](Canvas& c) { c.flipAfter(0); }, argument_error, nonpositive},
                     FlipRefusal{"double", [](Canvas& c) { c.flip(1.0); }, specification_error, fractional},
                     FlipRefusal{"float", [](Canvas& c) { c.flip(1.0f); }, specification_error, fractional},
-                    FlipRefusal{"waitDouble", [](Canvas& c) { c.displayFrameWithWait(2.0); },
-                                specification_error, fractional}),
+                    FlipRefusal{"waitDouble", [](Canvas& c) { c.displayFrameWithWait(2.0); }, specification_error,
+                                fractional}),
     [](const testing::TestParamInfo<FlipRefusal>& info) { return std::string(info.param.name); });
 
 TEST(CanvasQueries, CentresOfA1024By768Canvas) {

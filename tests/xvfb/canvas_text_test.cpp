@@ -20,8 +20,8 @@
 using Fovix::Canvas;
 using Fovix::Color;
 using Fovix::Rectangle;
-using FovixTest::PixelGrid;
 using FovixTest::pixelBlock;
+using FovixTest::PixelGrid;
 using Pixels = PixelGrid::Pixels;
 
 namespace {
@@ -32,15 +32,13 @@ auto& canvas = FovixTest::sharedCanvas;
 
 PixelGrid back() { return PixelGrid::read(GL_BACK, canvas->getWidth(), canvas->getHeight()); }
 
-int glyphIndex(char ch)
-{
+int glyphIndex(char ch) {
     const auto code = static_cast<unsigned char>(ch);
     return code < 128 ? code : 0;
 }
 
 // The minimum font's pixels for text starting at x with its cells' bottom row at y.
-Pixels minimumFontPixels(const std::string& text, int x, int y)
-{
+Pixels minimumFontPixels(const std::string& text, int x, int y) {
     Pixels pixels;
     for (char ch : text) {
         const int c = glyphIndex(ch);
@@ -56,8 +54,7 @@ Pixels minimumFontPixels(const std::string& text, int x, int y)
 
 // The LCD font's pixels for a character whose cell starts at x, bottom row y:
 // segments run from their first end point up to, not including, the second.
-Pixels lcdPixels(char ch, int x, int y)
-{
+Pixels lcdPixels(char ch, int x, int y) {
     Pixels pixels;
     const int code = Fovix::lcdCodes[glyphIndex(ch)];
     if (code == 0) {
@@ -78,8 +75,7 @@ Pixels lcdPixels(char ch, int x, int y)
     return pixels;
 }
 
-Pixels lcdTextPixels(const std::string& text, int firstCell, int y)
-{
+Pixels lcdTextPixels(const std::string& text, int firstCell, int y) {
     Pixels pixels;
     for (std::size_t i = 0; i < text.size(); ++i)
         pixels.merge(lcdPixels(text[i], firstCell + 12 * static_cast<int>(i), y));
@@ -91,12 +87,11 @@ protected:
     void SetUp() override { canvas->clear(Color::black, Canvas::BACK); }
 };
 
-} // namespace
+}  // namespace
 
 // ---- the fonts after set-up -------------------------------------------------------------
 
-TEST_F(CanvasText, SetUpCompilesBothFontsIntoConsecutiveDisplayLists)
-{
+TEST_F(CanvasText, SetUpCompilesBothFontsIntoConsecutiveDisplayLists) {
     EXPECT_EQ(Canvas::font_LCD_height, 19);
     EXPECT_EQ(Canvas::font_minimum_height, 8);
     for (int c = 0; c < 128; ++c) {
@@ -109,8 +104,7 @@ TEST_F(CanvasText, SetUpCompilesBothFontsIntoConsecutiveDisplayLists)
 
 // ---- messages ---------------------------------------------------------------------------
 
-TEST_F(CanvasText, AMessageDrawsEachGlyphInItsCellFromTheBottomLeft)
-{
+TEST_F(CanvasText, AMessageDrawsEachGlyphInItsCellFromTheBottomLeft) {
     EXPECT_EQ(canvas->message("AB", 100, 100, Color::white), 1);
     const PixelGrid grid = back();
     EXPECT_EQ(grid.litPixels(), minimumFontPixels("AB", 100, 100)) << grid.picture(98, 92, 18, 11);
@@ -119,8 +113,7 @@ TEST_F(CanvasText, AMessageDrawsEachGlyphInItsCellFromTheBottomLeft)
     EXPECT_EQ(grid.at(107, 100 - 6 + 1), kWhite);  // B starts after A's 6 columns and the gap
 }
 
-TEST_F(CanvasText, EveryPrintableCharacterIsDrawnFromTheTable)
-{
+TEST_F(CanvasText, EveryPrintableCharacterIsDrawnFromTheTable) {
     std::string all;
     for (int c = 32; c < 127; ++c)
         all += static_cast<char>(c);
@@ -143,14 +136,14 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class MessageLayout : public CanvasText, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(MessageLayout, LinesBreakAndAlignAsTheRulesSay)
-{
+TEST_P(MessageLayout, LinesBreakAndAlignAsTheRulesSay) {
     const TextCase& c = GetParam();
     EXPECT_EQ(canvas->msg(c.text, c.x, c.y, Color::white, c.align, c.maxWidth), c.lines);
 
     Pixels expected;
     for (std::size_t i = 0; i < c.drawn.size(); ++i)
-        expected.merge(minimumFontPixels(c.drawn[i].first, c.drawn[i].second, static_cast<int>(c.y) + 10 * static_cast<int>(i)));
+        expected.merge(minimumFontPixels(c.drawn[i].first, c.drawn[i].second,
+                                         static_cast<int>(c.y) + 10 * static_cast<int>(i)));
     EXPECT_EQ(back().litPixels(), expected);
 }
 
@@ -164,27 +157,50 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CarriageReturn", "a\rb", 0, 50, 0, -1, 2, {{"a", 0}, {"b", 0}}},
         TextCase{"TrailingLineFeedGivesAnEmptyLastLine", "a\n", 0, 50, 0, -1, 2, {{"a", 0}}},
         TextCase{"LeadingLineFeedGivesAnEmptyFirstLine", "\na", 0, 50, 0, -1, 2, {{"", 0}, {"a", 0}}},
-        TextCase{"ASecondBreakInARowIsDrawnAsAControlCharacter", "a\n\nb", 0, 50, 0, -1, 2,
-                 {{"a", 0}, {"\nb", 0}}},
+        TextCase{
+            "ASecondBreakInARowIsDrawnAsAControlCharacter", "a\n\nb", 0, 50, 0, -1, 2, {{"a", 0}, {"\nb", 0}}},
         TextCase{"CarriageReturnThenTwoLineFeeds", "a\r\n\nb", 10, 50, 0, -1, 2, {{"a", 10}, {"\nb", 10}}},
         TextCase{"RightAligned", "ABC", 200, 10, 2, -1, 1, {{"ABC", 179}}},
         TextCase{"WrapsAtMaxWidth20", "ABCDEF", 50, 100, 0, 20, 4, {{"AB", 50}, {"CD", 50}, {"EF", 50}}},
         TextCase{"MaxWidthIsTruncated", "ABCDEF", 50, 100, 0, 20.9, 4, {{"AB", 50}, {"CD", 50}, {"EF", 50}}},
         TextCase{"CentredWithMaxWidth", "ABCDEF", 100, 100, 1, 20, 4, {{"AB", 93}, {"CD", 93}, {"EF", 93}}},
-        TextCase{"CentredWithoutMaxWidthWrapsAtTheCanvasWidth", kLong, 512, 30, 1, -1, 2,
+        TextCase{"CentredWithoutMaxWidthWrapsAtTheCanvasWidth",
+                 kLong,
+                 512,
+                 30,
+                 1,
+                 -1,
+                 2,
                  {{std::string(146, 'A'), 1}, {std::string(4, 'A'), 498}}},
-        TextCase{"LeftWithoutMaxWidthWrapsAtTheRightEdge", "ABCDEFG", 990, 30, 0, 0, 2, {{"ABCD", 990}, {"EFG", 990}}},
+        TextCase{
+            "LeftWithoutMaxWidthWrapsAtTheRightEdge", "ABCDEFG", 990, 30, 0, 0, 2, {{"ABCD", 990}, {"EFG", 990}}},
         TextCase{"RightWithoutMaxWidthWrapsAtTheLeftEdge", "ABCDEF", 30, 30, 2, -1, 2, {{"ABCD", 2}, {"EF", 16}}},
-        TextCase{"MaxWidthBelowSevenEndsAnEmptyFirstLine", "AB", 20, 30, 0, 5, 4, {{"", 20}, {"A", 20}, {"B", 20}}},
+        TextCase{
+            "MaxWidthBelowSevenEndsAnEmptyFirstLine", "AB", 20, 30, 0, 5, 4, {{"", 20}, {"A", 20}, {"B", 20}}},
         TextCase{"UnknownAlignmentIsLeft", "AB", 40, 30, 7, -1, 1, {{"AB", 40}}},
-        TextCase{"EightBitBytesShowAsControlCharacters", "A\xc3\xa9" "B", 40, 30, 2, -1, 1, {{"A\xc3\xa9" "B", 16}}},
-        TextCase{"AZeroByteInAStringIsACharacter", std::string("A\0B", 3), 40, 30, 0, -1, 1,
+        TextCase{"EightBitBytesShowAsControlCharacters",
+                 "A\xc3\xa9"
+                 "B",
+                 40,
+                 30,
+                 2,
+                 -1,
+                 1,
+                 {{"A\xc3\xa9"
+                   "B",
+                   16}}},
+        TextCase{"AZeroByteInAStringIsACharacter",
+                 std::string("A\0B", 3),
+                 40,
+                 30,
+                 0,
+                 -1,
+                 1,
                  {{std::string("A\0B", 3), 40}}},
         TextCase{"EmptyText", "", 40, 30, 0, -1, 1, {}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CanvasText, AllNamesOfMsgDrawTheSame)
-{
+TEST_F(CanvasText, AllNamesOfMsgDrawTheSame) {
     const std::string text = "Fovix 1.0\nline two";
     const int lines = canvas->msg(text, 10, 30, Color::white, 0, -1);
     const Pixels expected = back().litPixels();
@@ -201,8 +217,7 @@ TEST_F(CanvasText, AllNamesOfMsgDrawTheSame)
     EXPECT_EQ(drawn([&] { return canvas->message(text.c_str(), 10, 30, Color::white); }), expected);
 }
 
-TEST_F(CanvasText, TextIsDrawnInItsColourAndLeavesTheCurrentColourAlone)
-{
+TEST_F(CanvasText, TextIsDrawnInItsColourAndLeavesTheCurrentColourAlone) {
     glColor4ub(1, 2, 3, 255);
     canvas->message("M", 10, 10, Color::red);
     EXPECT_EQ(back().pixelsOf(kRed), minimumFontPixels("M", 10, 10));
@@ -212,8 +227,7 @@ TEST_F(CanvasText, TextIsDrawnInItsColourAndLeavesTheCurrentColourAlone)
     EXPECT_FLOAT_EQ(current[2] * 255, 3);
 }
 
-TEST_F(CanvasText, ANullTextIsRefused)
-{
+TEST_F(CanvasText, ANullTextIsRefused) {
     try {
         canvas->msg(static_cast<const char*>(nullptr), 0, 0, Color::white, 0, -1);
         FAIL() << "no exception";
@@ -225,16 +239,14 @@ TEST_F(CanvasText, ANullTextIsRefused)
 
 // ---- LCD numbers ----------------------------------------------------------------------------
 
-TEST_F(CanvasText, AnIntIsDrawnRightAlignedInTwelvePixelCells)
-{
+TEST_F(CanvasText, AnIntIsDrawnRightAlignedInTwelvePixelCells) {
     canvas->var<int>(-42, 500, 300, Color::white, false);
     const PixelGrid grid = back();
     EXPECT_EQ(grid.litPixels(), lcdTextPixels("-42", 464, 300)) << grid.picture(460, 280, 45, 22);
     EXPECT_EQ(grid.at(465, 292), kWhite);  // the minus: the middle segment of the cell at 464
 }
 
-TEST_F(CanvasText, FromLeftTheFirstCellStartsAtX)
-{
+TEST_F(CanvasText, FromLeftTheFirstCellStartsAtX) {
     canvas->var_("0123456789", 100, 200, Color::white, true);
     canvas->var_("ABCDEFGHIJO!", 100, 250, Color::white, true);
     Pixels expected = lcdTextPixels("0123456789", 100, 200);
@@ -249,8 +261,7 @@ struct NumberCase {
 
 class DoubleFormat : public CanvasText, public ::testing::WithParamInterface<NumberCase> {};
 
-TEST_P(DoubleFormat, ADoubleIsWrittenAsADefaultStreamWritesIt)
-{
+TEST_P(DoubleFormat, ADoubleIsWrittenAsADefaultStreamWritesIt) {
     canvas->var<double>(GetParam().value, 20, 40, Color::white, true);
     EXPECT_EQ(back().litPixels(), lcdTextPixels(GetParam().shown, 20, 40));
 }
@@ -260,14 +271,12 @@ INSTANTIATE_TEST_SUITE_P(Values, DoubleFormat,
                                            NumberCase{3.14159265, "3.14159"}, NumberCase{1e-7, "1e-07"},
                                            NumberCase{-0.5, "-0.5"}));
 
-TEST_F(CanvasText, OtherCharactersAndEightBitBytesShowAsADot)
-{
+TEST_F(CanvasText, OtherCharactersAndEightBitBytesShowAsADot) {
     canvas->var_("x.\xe9", 20, 40, Color::white, true);
     EXPECT_EQ(back().litPixels(), (Pixels{{28, 40}, {40, 40}, {52, 40}}));
 }
 
-TEST_F(CanvasText, AnEmptyStringDrawsNothing)
-{
+TEST_F(CanvasText, AnEmptyStringDrawsNothing) {
     canvas->var_("", 20, 40, Color::white, true);
     canvas->var_("", 20, 40, Color::white, false);
     EXPECT_TRUE(back().litPixels().empty());
@@ -275,8 +284,7 @@ TEST_F(CanvasText, AnEmptyStringDrawsNothing)
 
 // ---- the frame-rate indicator -----------------------------------------------------------------
 
-TEST_F(CanvasText, TheFrameRateIndicatorShowsThreeRowsInAHalfDarkBoxAtTheTopRight)
-{
+TEST_F(CanvasText, TheFrameRateIndicatorShowsThreeRowsInAHalfDarkBoxAtTheTopRight) {
     canvas->clear(Color::white, Canvas::BACK);
     canvas->FPSStatus.failed = 3;
     canvas->FPSStatus.elapsed = 120;
@@ -316,8 +324,7 @@ TEST_F(CanvasText, TheFrameRateIndicatorShowsThreeRowsInAHalfDarkBoxAtTheTopRigh
     }
 }
 
-TEST_F(CanvasText, TheThirdRowTurnsRedAfterADroppedRefresh)
-{
+TEST_F(CanvasText, TheThirdRowTurnsRedAfterADroppedRefresh) {
     canvas->FPSStatus.failed = 0;
     canvas->FPSStatus.elapsed = 0;
     canvas->FPSStatus.lastFailedCount = 1;
@@ -336,27 +343,26 @@ TEST_F(CanvasText, TheThirdRowTurnsRedAfterADroppedRefresh)
 
 class ProgressBar : public CanvasText {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CanvasText::SetUp();
         canvas->clear(Color::black, Canvas::FRONT);
     }
-    void TearDown() override { canvas->progressbar(Rectangle(0, 0, 101, 11), Color::blue, Color(0.25, 0.25, 0.25, 1)); }
+    void TearDown() override {
+        canvas->progressbar(Rectangle(0, 0, 101, 11), Color::blue, Color(0.25, 0.25, 0.25, 1));
+    }
 
     static PixelGrid front() { return PixelGrid::read(GL_FRONT, canvas->getWidth(), canvas->getHeight()); }
 
     // The default background, grey 0.25: 63.75 of 255, which the rasteriser
     // may round either way depending on the path it takes.
-    static Pixels greyPixels(const PixelGrid& grid)
-    {
+    static Pixels greyPixels(const PixelGrid& grid) {
         Pixels grey = grid.pixelsOf(0x404040);
         grey.merge(grid.pixelsOf(0x3f3f3f));
         return grey;
     }
 };
 
-TEST_F(ProgressBar, HalfwayFillsHalfTheDefaultBarOnTheVisibleBuffer)
-{
+TEST_F(ProgressBar, HalfwayFillsHalfTheDefaultBarOnTheVisibleBuffer) {
     canvas->progressbar(0.5);
     const PixelGrid grid = front();
     EXPECT_EQ(grid.pixelsOf(kBlue), pixelBlock(0, 0, 51, 11));
@@ -368,8 +374,7 @@ TEST_F(ProgressBar, HalfwayFillsHalfTheDefaultBarOnTheVisibleBuffer)
     EXPECT_EQ(drawBuffer, GL_BACK);
 }
 
-TEST_F(ProgressBar, RatiosAreHeldAtOneAndNothingFillsAtZeroOrBelow)
-{
+TEST_F(ProgressBar, RatiosAreHeldAtOneAndNothingFillsAtZeroOrBelow) {
     canvas->progressbar(2.0);
     EXPECT_EQ(front().pixelsOf(kBlue), pixelBlock(0, 0, 102, 11));  // one column past the bar, as at 1
     for (double ratio : {0.0, -1.0, std::nan("")}) {
@@ -381,8 +386,7 @@ TEST_F(ProgressBar, RatiosAreHeldAtOneAndNothingFillsAtZeroOrBelow)
     }
 }
 
-TEST_F(ProgressBar, ThePlaceAndColoursCanBeSet)
-{
+TEST_F(ProgressBar, ThePlaceAndColoursCanBeSet) {
     canvas->progressbar(200, 300, 299, 309, Color::red, Color::white);
     canvas->progressbar(0.25);  // trunc(0.25 * 100) = 25 columns past the left edge
     PixelGrid grid = front();
@@ -397,8 +401,7 @@ TEST_F(ProgressBar, ThePlaceAndColoursCanBeSet)
     EXPECT_TRUE(grid.pixelsOf(kBlue).empty());
 }
 
-TEST_F(ProgressBar, ABarWithoutSizeIsRefused)
-{
+TEST_F(ProgressBar, ABarWithoutSizeIsRefused) {
     try {
         canvas->progressbar(10, 10, 10, 20, Color::red, Color::white);
         FAIL() << "no exception";

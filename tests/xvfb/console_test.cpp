@@ -34,18 +34,18 @@ struct Rgb {
     int r, g, b;
 };
 const Rgb background{200, 100, 40};
-const Rgb panel{100, 50, 20};                // black at 0.5 over the background
-const Rgb lightText{178, 153, 138};          // white at 0.5 over the panel
-const Rgb activeBand = lightText;            // the same white band over the panel
-const Rgb darkText{89, 76, 69};              // black at 0.5 over the band
+const Rgb panel{100, 50, 20};        // black at 0.5 over the background
+const Rgb lightText{178, 153, 138};  // white at 0.5 over the panel
+const Rgb activeBand = lightText;    // the same white band over the panel
+const Rgb darkText{89, 76, 69};      // black at 0.5 over the band
 
 // Within one step of rounding per channel.
 ::testing::AssertionResult near(unsigned long pixel, Rgb expected) {
     const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
     if (std::abs(r - expected.r) <= 1 && std::abs(g - expected.g) <= 1 && std::abs(b - expected.b) <= 1)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "pixel 0x" << pixel << std::dec << " is not near (" << expected.r
-                                         << ", " << expected.g << ", " << expected.b << ")";
+    return ::testing::AssertionFailure() << std::hex << "pixel 0x" << pixel << std::dec << " is not near ("
+                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
 Range closed(double low, double high) {
@@ -123,7 +123,7 @@ protected:
 
 Canvas* ConsoleTest::canvas = nullptr;
 
-} // namespace
+}  // namespace
 
 TEST_F(ConsoleTest, WithoutHoldersTheArrowKeysStayForTheProgramAndNothingIsDrawn) {
     frameAfter({XK_Up, XK_Down, XK_Left, XK_Right});
@@ -196,12 +196,11 @@ TEST_P(ConsoleStepTest, ShiftSelectsTheMajorStep) {
     EXPECT_EQ(v, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ConsoleStepTest,
-                         ::testing::Values(StepCase{"rightMinor", XK_Right, false, 51},
-                                           StepCase{"rightMajor", XK_Right, true, 60},
-                                           StepCase{"leftMinor", XK_Left, false, 49},
-                                           StepCase{"leftMajor", XK_Left, true, 40}),
-                         [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ConsoleStepTest,
+    ::testing::Values(StepCase{"rightMinor", XK_Right, false, 51}, StepCase{"rightMajor", XK_Right, true, 60},
+                      StepCase{"leftMinor", XK_Left, false, 49}, StepCase{"leftMajor", XK_Left, true, 40}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, ValuesStopAtTheEndsOfTheirRange) {
     int v = 4;

@@ -38,8 +38,7 @@ const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 PixelGrid back() { return PixelGrid::read(GL_BACK, canvas->getWidth(), canvas->getHeight()); }
 
 // Every pixel that is not the background.
-Pixels inkOf(const PixelGrid& grid, unsigned long background)
-{
+Pixels inkOf(const PixelGrid& grid, unsigned long background) {
     Pixels ink;
     for (int y = 0; y < canvas->getHeight(); ++y)
         for (int x = 0; x < canvas->getWidth(); ++x)
@@ -52,8 +51,7 @@ struct Extent {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
 
-Extent extentOf(const Pixels& ink)
-{
+Extent extentOf(const Pixels& ink) {
     Extent e;
     for (const auto& [x, y] : ink) {
         e.left = std::min(e.left, x), e.right = std::max(e.right, x);
@@ -63,8 +61,7 @@ Extent extentOf(const Pixels& ink)
 }
 
 // The shape alone, moved to its top-left corner.
-Pixels shapeOf(const Pixels& ink)
-{
+Pixels shapeOf(const Pixels& ink) {
     const Extent e = extentOf(ink);
     Pixels shape;
     for (const auto& [x, y] : ink)
@@ -76,18 +73,16 @@ unsigned long byteOf(double v) { return static_cast<unsigned long>(std::lround(v
 unsigned long rgbOf(const Color& c) { return byteOf(c.r) << 16 | byteOf(c.g) << 8 | byteOf(c.b); }
 
 // The name a new texture gets now; asking leaves no texture behind.
-GLuint nextTextureName()
-{
+GLuint nextTextureName() {
     GLuint name = 0;
     glGenTextures(1, &name);
     glDeleteTextures(1, &name);
     return name;
 }
 
-} // namespace
+}  // namespace
 
-TEST(FontDisplay, CentredInkLiesInItsBoundsAndIsCentredOnThePoint)
-{
+TEST(FontDisplay, CentredInkLiesInItsBoundsAndIsCentredOnThePoint) {
     const double x = canvas->getHcenter(), y = canvas->getVcenter();
     for (const bool antialiased : {true, false}) {
         for (const double size : {13.0, 48.0}) {
@@ -115,8 +110,7 @@ TEST(FontDisplay, CentredInkLiesInItsBoundsAndIsCentredOnThePoint)
 
 // Each pixel of the glyph's box is the colour blended over the background by
 // the coverage FreeType gives for that pixel, and nothing outside it changes.
-TEST(FontDisplay, CoverageBlendsTheColourOverTheBackground)
-{
+TEST(FontDisplay, CoverageBlendsTheColourOverTheBackground) {
     const double size = 60;
     const Color background(0.25), ink(1, 0.5, 0, 1);
     const Font font(kDejaVuSans, size);
@@ -168,8 +162,7 @@ TEST(FontDisplay, CoverageBlendsTheColourOverTheBackground)
     EXPECT_LE(e.right, box.right);
 }
 
-TEST(FontDisplay, NoAntialiasingGivesExactlyTwoLevels)
-{
+TEST(FontDisplay, NoAntialiasingGivesExactlyTwoLevels) {
     const Color background(0.2), ink(0.9, 0.8, 0.1, 1);
     const std::string text = "Press \xC3\xA9 \xC3\x9F \xD0\x96 \xCE\xA9 0";  // é ß Ж Ω
     for (const bool antialiased : {false, true}) {
@@ -187,8 +180,7 @@ TEST(FontDisplay, NoAntialiasingGivesExactlyTwoLevels)
     }
 }
 
-TEST(FontDisplay, SolidInkIsExactlyTheCalibratedColour)
-{
+TEST(FontDisplay, SolidInkIsExactlyTheCalibratedColour) {
     Color::forceSoftwareCalibration(true);
     Color::setGammaValue(2.2, 2.2, 2.2);
     const Color c(0.5, 0.3, 0.7, 1);  // stored through the calibration
@@ -211,8 +203,7 @@ TEST(FontDisplay, SolidInkIsExactlyTheCalibratedColour)
     EXPECT_GT(exact, 2 * 10 * 80);  // two stems, each over 10 pixels wide and 80 high
 }
 
-TEST(FontDisplay, LettersBeyondAsciiDrawTheirOwnGlyphs)
-{
+TEST(FontDisplay, LettersBeyondAsciiDrawTheirOwnGlyphs) {
     const Font font("DejaVu Sans", 40);
     const auto shapeOfText = [&](const std::string& text) {
         canvas->clear(Color::black, Canvas::BACK);
@@ -233,8 +224,7 @@ TEST(FontDisplay, LettersBeyondAsciiDrawTheirOwnGlyphs)
     EXPECT_NE(shapes["\xD0\x96"], shapes["\xCE\xA9"]);
 }
 
-TEST(FontDisplay, InvalidUtf8IsRefusedAndNothingIsDrawn)
-{
+TEST(FontDisplay, InvalidUtf8IsRefusedAndNothingIsDrawn) {
     const Font font("DejaVu Sans", 20);
     canvas->clear(Color::black, Canvas::BACK);
     FovixTest::expectException([&] { font.draw("fine until \xE2\x82", 10, 50, Color::white); }, typeid(Font),
@@ -242,8 +232,7 @@ TEST(FontDisplay, InvalidUtf8IsRefusedAndNothingIsDrawn)
     EXPECT_TRUE(back().litPixels().empty());
 }
 
-TEST(FontDisplay, TheAtlasTextureIsMadeOnceAndReused)
-{
+TEST(FontDisplay, TheAtlasTextureIsMadeOnceAndReused) {
     const Font fresh("DejaVu Sans", 33);
     canvas->clear(Color::black, Canvas::BACK);
     fresh.draw("World", 50, 100, Color::white);
@@ -271,8 +260,7 @@ TEST(FontDisplay, TheAtlasTextureIsMadeOnceAndReused)
 // At 1024 pixels one 4096 x 4096 texture holds a few dozen glyphs: when it is
 // full it starts again with the glyphs of the text at hand, and a text with
 // more than it can hold is refused.
-TEST(FontDisplay, AFullAtlasStartsAgainWithTheGlyphsOfTheText)
-{
+TEST(FontDisplay, AFullAtlasStartsAgainWithTheGlyphsOfTheText) {
     const Font font("DejaVu Sans", 1024);
     canvas->clear(Color::black, Canvas::BACK);
     font.draw("A", 100, 0, Color::white, Font::LEFT | Font::TOP);
@@ -292,8 +280,7 @@ TEST(FontDisplay, AFullAtlasStartsAgainWithTheGlyphsOfTheText)
     EXPECT_EQ(back().litPixels(), before);
 }
 
-TEST(FontDisplay, TheAtlasIsMadeAgainAfterTheCanvasIsReleasedAndSetAgain)
-{
+TEST(FontDisplay, TheAtlasIsMadeAgainAfterTheCanvasIsReleasedAndSetAgain) {
     const Font font("DejaVu Sans", 28);
     canvas->clear(Color::black, Canvas::BACK);
     font.draw("Again", 40, 60, Color::white);
@@ -312,8 +299,7 @@ TEST(FontDisplay, TheAtlasIsMadeAgainAfterTheCanvasIsReleasedAndSetAgain)
     EXPECT_EQ(back().litPixels(), before);
 }
 
-TEST(FontDisplay, DrawingLeavesTheCanvasStateAsItWas)
-{
+TEST(FontDisplay, DrawingLeavesTheCanvasStateAsItWas) {
     const auto state = [] {
         std::array<GLfloat, 16> modelView{};
         glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
@@ -333,7 +319,7 @@ TEST(FontDisplay, DrawingLeavesTheCanvasStateAsItWas)
         return all;
     };
     const std::vector<double> before = state();
-    ASSERT_EQ(before[12], 0.375f);  // the canvas's shift is there to keep
+    ASSERT_EQ(before[12], 0.375f);     // the canvas's shift is there to keep
     EXPECT_EQ(before[20 + 4 + 0], 0);  // texturing off,
     EXPECT_EQ(before[20 + 4 + 1], 1);  // blending on
 
@@ -351,8 +337,7 @@ TEST(FontDisplay, DrawingLeavesTheCanvasStateAsItWas)
     EXPECT_EQ(back().litPixels(), expected);
 }
 
-TEST(FontDisplay, WrappedAndAlignedLinesStayInsideTheirBounds)
-{
+TEST(FontDisplay, WrappedAndAlignedLinesStayInsideTheirBounds) {
     const Font font("DejaVu Serif", 22);
     const std::string text = "The quick brown fox jumps over the lazy dog.\nZw\xC3\xB6lf Boxk\xC3\xA4mpfer";
     const struct {

@@ -26,8 +26,7 @@ const Pixel red{255, 0, 0};
 const Pixel green{0, 255, 0};
 
 // The back buffer's pixel at (x, y), y downwards.
-Pixel pixelAt(int x, int y)
-{
+Pixel pixelAt(int x, int y) {
     Pixel p{};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -37,8 +36,7 @@ Pixel pixelAt(int x, int y)
 
 class GeometryOnDisplay : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(theCanvas, nullptr);
         ASSERT_EQ(theCanvas->getWidth(), 1024);
         ASSERT_EQ(theCanvas->getHeight(), 768);
@@ -46,8 +44,7 @@ protected:
     }
 };
 
-TEST_F(GeometryOnDisplay, RectangleDrawsItsInclusiveEdgesInItsOwnColour)
-{
+TEST_F(GeometryOnDisplay, RectangleDrawsItsInclusiveEdgesInItsOwnColour) {
     Rectangle r(10, 20, 29, 39);
     r.setColor(Color::red).draw();
     EXPECT_EQ(pixelAt(10, 20), red);
@@ -59,8 +56,7 @@ TEST_F(GeometryOnDisplay, RectangleDrawsItsInclusiveEdgesInItsOwnColour)
     EXPECT_EQ(pixelAt(10, 40), black);
 }
 
-TEST_F(GeometryOnDisplay, DrawingInAnotherColourKeepsTheStoredOne)
-{
+TEST_F(GeometryOnDisplay, DrawingInAnotherColourKeepsTheStoredOne) {
     Rectangle r(50, 50, 59, 59);
     r.setColor(Color::red);
     r.draw(Color::green);
@@ -74,8 +70,7 @@ TEST_F(GeometryOnDisplay, DrawingInAnotherColourKeepsTheStoredOne)
     EXPECT_EQ(pixelAt(75, 55), green);
 }
 
-TEST_F(GeometryOnDisplay, CentringOnTheDisplay)
-{
+TEST_F(GeometryOnDisplay, CentringOnTheDisplay) {
     Rectangle r(10, 10);
     r.centering();
     EXPECT_EQ(r.left, 507);
@@ -93,15 +88,13 @@ TEST_F(GeometryOnDisplay, CentringOnTheDisplay)
 class Dot : public Figure {
 public:
     int centringCalls = 0;
-    Figure& centering(double x, double y, double z) override
-    {
+    Figure& centering(double x, double y, double z) override {
         ++centringCalls;
         return Figure::centering(x, y, z);
     }
     using Figure::centering;
 
-    const Figure& draw() const override
-    {
+    const Figure& draw() const override {
         glColor3d(1, 0, 0);
         glBegin(GL_POINTS);
         glVertex2d(0, 0);
@@ -111,8 +104,7 @@ public:
     using Figure::draw;
 };
 
-TEST_F(GeometryOnDisplay, FigureCentresOnTheDisplayThroughItsOwnCentring)
-{
+TEST_F(GeometryOnDisplay, FigureCentresOnTheDisplayThroughItsOwnCentring) {
     Dot dot;
     dot.centering(1, 2, 3);
     Figure& figure = dot;
@@ -123,8 +115,7 @@ TEST_F(GeometryOnDisplay, FigureCentresOnTheDisplayThroughItsOwnCentring)
     EXPECT_EQ(static_cast<double>(dot.center.z), 0);
 }
 
-TEST_F(GeometryOnDisplay, FigureDrawsTranslatedAndRestoresTheTransformation)
-{
+TEST_F(GeometryOnDisplay, FigureDrawsTranslatedAndRestoresTheTransformation) {
     Dot dot;
     dot.draw(100, 50, 0);
     EXPECT_EQ(pixelAt(100, 50), red);
@@ -133,4 +124,4 @@ TEST_F(GeometryOnDisplay, FigureDrawsTranslatedAndRestoresTheTransformation)
     EXPECT_EQ(pixelAt(0, 0), red);
 }
 
-} // namespace
+}  // namespace

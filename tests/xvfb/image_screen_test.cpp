@@ -88,7 +88,7 @@ protected:
 
 std::unique_ptr<Canvas> ImageScreen::canvas;
 
-} // namespace
+}  // namespace
 
 // ---- both paths place every pixel exactly ---------------------------------------------------
 
@@ -125,10 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ImageDrawing,
     testing::Values(PathCase{false, Image::RGB, Image::UBYTE}, PathCase{true, Image::RGB, Image::UBYTE},
                     PathCase{false, Image::LUMINANCE, Image::UBYTE},
-                    PathCase{true, Image::LUMINANCE, Image::UBYTE},
-                    PathCase{false, Image::RGBA, Image::UBYTE}, PathCase{true, Image::RGBA, Image::UBYTE},
-                    PathCase{false, Image::RGB, Image::FLOAT}, PathCase{true, Image::RGB, Image::FLOAT},
-                    PathCase{true, Image::LUMINANCE, Image::FLOAT}),
+                    PathCase{true, Image::LUMINANCE, Image::UBYTE}, PathCase{false, Image::RGBA, Image::UBYTE},
+                    PathCase{true, Image::RGBA, Image::UBYTE}, PathCase{false, Image::RGB, Image::FLOAT},
+                    PathCase{true, Image::RGB, Image::FLOAT}, PathCase{true, Image::LUMINANCE, Image::FLOAT}),
     pathCaseName);
 
 class ImageBlending : public ImageScreen, public testing::WithParamInterface<bool> {};
@@ -169,8 +168,7 @@ TEST_F(ImageScreen, TexturesTurnWithTheModelViewMatrix) {
     for (int py = 348; py < 420; ++py)
         for (int px = 492; px < 532; ++px) {
             const bool inside = px >= 496 && px <= 527 && py >= 352 && py <= 415;
-            const RGB expected =
-                inside ? expectedOnScreen(py - 352, 527 - px, Image::RGB) : backgroundBytes;
+            const RGB expected = inside ? expectedOnScreen(py - 352, 527 - px, Image::RGB) : backgroundBytes;
             ASSERT_EQ(screen.at(px, py), expected) << "at (" << px << ", " << py << ")";
         }
 }
@@ -327,8 +325,7 @@ TEST_F(ImageScreen, ASmallerRectangleLandsCentredInTheImageRowForRow) {
     for (int y = 0; y < 27; ++y)
         for (int x = 0; x < 37; ++x) {
             const bool inside = x >= 3 && x < 33 && y >= 3 && y < 23;
-            ASSERT_EQ(img.getPix(x, y), inside ? drawn.getPix(x - 3, y - 3) : Color::magenta)
-                << x << ", " << y;
+            ASSERT_EQ(img.getPix(x, y), inside ? drawn.getPix(x - 3, y - 3) : Color::magenta) << x << ", " << y;
         }
     // Wider but lower than the image on each axis.
     Image wide(10, 40, Image::RGB, Image::UBYTE);
@@ -337,7 +334,6 @@ TEST_F(ImageScreen, ASmallerRectangleLandsCentredInTheImageRowForRow) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 10; ++x) {
             const bool inside = y >= 10 && y < 30;
-            ASSERT_EQ(wide.getPix(x, y), inside ? drawn.getPix(10 + x, y - 10) : Color::magenta)
-                << x << ", " << y;
+            ASSERT_EQ(wide.getPix(x, y), inside ? drawn.getPix(10 + x, y - 10) : Color::magenta) << x << ", " << y;
         }
 }

@@ -56,7 +56,7 @@ long minorPageFaults() {
     return usage.ru_minflt;
 }
 
-} // namespace
+}  // namespace
 
 // A program that makes a new texture for every trial: after the first, its
 // storage is memory the process already has, not freshly mapped and faulted in
@@ -115,8 +115,7 @@ TEST(ImageTexture, OutlivingItsCanvasIsHarmless) {
         img.draw(0, 0);
     }
     EXPECT_TRUE(img.isQuickened());
-    expectApiError([&] { img.quicken(true); },
-                   "An image can be quickened only while a canvas is set up.");
+    expectApiError([&] { img.quicken(true); }, "An image can be quickened only while a canvas is set up.");
     img.release();  // the texture went with the canvas's context
     EXPECT_FALSE(img.hasInstance());
 }
@@ -133,8 +132,7 @@ TEST(ImageTexture, ALaterCanvasNeverSeesAnOldTexture) {
     const GLuint name = drawnTexture(fresh);
 
     // The old texture cannot be drawn here, and releasing it spares the new one.
-    expectApiError([&] { old.draw(0, 0); },
-                   "The image was quickened for another canvas; quicken it again.");
+    expectApiError([&] { old.draw(0, 0); }, "The image was quickened for another canvas; quicken it again.");
     old.release();
     EXPECT_TRUE(glIsTexture(name));
     second.clear(Color::black, Canvas::BACK);

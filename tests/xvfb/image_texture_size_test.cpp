@@ -22,7 +22,7 @@ struct Probe {
 
 class ImageTextureSize : public testing::TestWithParam<Probe> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(ImageTextureSize, ThePictureIsExactWhateverTheTextureSize) {
     const Probe& p = GetParam();
@@ -34,10 +34,11 @@ TEST_P(ImageTextureSize, ThePictureIsExactWhateverTheTextureSize) {
     EXPECT_NE(result.output.find("wrong-pixels 0\n"), std::string::npos) << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contexts, ImageTextureSize,
-    testing::Values(
-        Probe{{}, "4.", "1", "300 200"},
-        Probe{{"MESA_GL_VERSION_OVERRIDE=1.4"}, "1.4", "1", "300 200"},
-        Probe{{"MESA_GL_VERSION_OVERRIDE=1.4", "MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two"},
-              "1.4", "0", "512 256"}));
+INSTANTIATE_TEST_SUITE_P(Contexts, ImageTextureSize,
+                         testing::Values(Probe{{}, "4.", "1", "300 200"},
+                                         Probe{{"MESA_GL_VERSION_OVERRIDE=1.4"}, "1.4", "1", "300 200"},
+                                         Probe{{"MESA_GL_VERSION_OVERRIDE=1.4",
+                                                "MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two"},
+                                               "1.4",
+                                               "0",
+                                               "512 256"}));

@@ -39,11 +39,14 @@ TEST_P(ProgramEnd, StopsTheListenerCleanly) {
     EXPECT_EQ(result.errors, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, ProgramEnd, ::testing::Values(
-    Ending{"state", "started listener 1 allReleased 1 escape 0\n", 0},
-    Ending{"restart", "stopped listener 0 allReleased 1 escape 0\nrestarted listener 1 allReleased 1 escape 0\n", 0},
-    Ending{"exit", "exiting listener 1 allReleased 1 escape 0\n", 3},
-    Ending{"throw", "Fovix::Input [API ERROR] thrown while the listener runs.\n", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProgramEnd,
+    ::testing::Values(
+        Ending{"state", "started listener 1 allReleased 1 escape 0\n", 0},
+        Ending{"restart",
+               "stopped listener 0 allReleased 1 escape 0\nrestarted listener 1 allReleased 1 escape 0\n", 0},
+        Ending{"exit", "exiting listener 1 allReleased 1 escape 0\n", 3},
+        Ending{"throw", "Fovix::Input [API ERROR] thrown while the listener runs.\n", 1}));
 
 // An X server of this test's own, which the probe kills.
 class OwnServer {
@@ -85,9 +88,8 @@ class ProgramLosingTheServer : public ::testing::TestWithParam<const char*> {};
 TEST_P(ProgramLosingTheServer, EndsWithOneLineAndStatus1) {
     OwnServer server;
     ASSERT_FALSE(server.display().empty());
-    const auto result = probe(GetParam(), {"DISPLAY=" + server.display(),
-                                           "FOVIX_PROBE_SERVER_PID=" + std::to_string(server.pid())},
-                              10);
+    const auto result = probe(
+        GetParam(), {"DISPLAY=" + server.display(), "FOVIX_PROBE_SERVER_PID=" + std::to_string(server.pid())}, 10);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitStatus, 1);
@@ -102,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(While, ProgramLosingTheServer,
                              return name == "lose-server" ? std::string("sleeping") : name.substr(12);
                          });
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 // Keyboard and mouse through the real listener thread, on an X server of the
 // test's own, with key, button and pointer events injected through XTest.
+#include "Exception.h"
 #include "Input.h"
 #include "Keyboard.h"
 #include "Mouse.h"
-#include "Exception.h"
 
 #include "AllocationCounter.h"
 #include "TestSupport.h"
@@ -21,13 +21,12 @@
 #include <thread>
 #include <vector>
 
-
 using Fovix::Input;
 using Fovix::Keyboard;
 using Fovix::Mouse;
 using Fovix::Point;
-using FovixTest::Hands;
 using FovixTest::eventually;
+using FovixTest::Hands;
 
 namespace {
 
@@ -179,16 +178,18 @@ TEST_P(KeyBinding, CodeIsPressedOnlyByItsOwnKey) {
     settle();
 }
 
-INSTANTIATE_TEST_SUITE_P(UsMap, KeyBinding, ::testing::Values(
-    Binding{XK_1, Keyboard::digit1, true}, Binding{XK_0, Keyboard::digit0, true},
-    Binding{XK_z, Keyboard::Z, true}, Binding{XK_Return, Keyboard::enter, true},
-    Binding{XK_KP_Enter, Keyboard::padEnter, true}, Binding{XK_KP_Enter, Keyboard::enter, false},
-    Binding{XK_KP_0, Keyboard::pad0, true}, Binding{XK_KP_Delete, Keyboard::padDecimal, true},
-    Binding{XK_Shift_L, Keyboard::shift, true}, Binding{XK_Up, Keyboard::up, true},
-    Binding{XK_minus, Keyboard::minus, true}, Binding{XK_minus, Keyboard::underscore, false},
-    Binding{XK_6, Keyboard::caret, false}, Binding{XK_2, Keyboard::at, false},
-    Binding{XK_semicolon, Keyboard::semicolon, true}, Binding{XK_semicolon, Keyboard::colon, false},
-    Binding{XK_bracketleft, Keyboard::leftBracket, true}));
+INSTANTIATE_TEST_SUITE_P(
+    UsMap, KeyBinding,
+    ::testing::Values(Binding{XK_1, Keyboard::digit1, true}, Binding{XK_0, Keyboard::digit0, true},
+                      Binding{XK_z, Keyboard::Z, true}, Binding{XK_Return, Keyboard::enter, true},
+                      Binding{XK_KP_Enter, Keyboard::padEnter, true}, Binding{XK_KP_Enter, Keyboard::enter, false},
+                      Binding{XK_KP_0, Keyboard::pad0, true}, Binding{XK_KP_Delete, Keyboard::padDecimal, true},
+                      Binding{XK_Shift_L, Keyboard::shift, true}, Binding{XK_Up, Keyboard::up, true},
+                      Binding{XK_minus, Keyboard::minus, true}, Binding{XK_minus, Keyboard::underscore, false},
+                      Binding{XK_6, Keyboard::caret, false}, Binding{XK_2, Keyboard::at, false},
+                      Binding{XK_semicolon, Keyboard::semicolon, true},
+                      Binding{XK_semicolon, Keyboard::colon, false},
+                      Binding{XK_bracketleft, Keyboard::leftBracket, true}));
 
 struct ButtonCase {
     unsigned int xButton;
@@ -216,8 +217,9 @@ TEST_P(MouseButton, EveryQueryClearsItsFlagAndHoldingGivesNoNewPush) {
     EXPECT_FALSE(Mouse::get(c.button, Mouse::pressed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, MouseButton, ::testing::Values(
-    ButtonCase{1, Mouse::left}, ButtonCase{3, Mouse::right}, ButtonCase{2, Mouse::middle}));
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseButton,
+                         ::testing::Values(ButtonCase{1, Mouse::left}, ButtonCase{3, Mouse::right},
+                                           ButtonCase{2, Mouse::middle}));
 
 TEST_F(InputTest, InputRefreshLeavesMouseFlagsAlone) {
     hands.button(1, true);
@@ -271,10 +273,10 @@ TEST_P(MousePosition, AssignmentTruncatesTowardZeroAndMovesThePointer) {
     EXPECT_EQ(read.y, c.expected.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, MousePosition, ::testing::Values(
-    PositionCase{Point(10.7, 20.2), Point(10, 20)},
-    PositionCase{Point(-0.5, 3.9), Point(0, 3)},
-    PositionCase{Point(1023, 767), Point(1023, 767)}));
+INSTANTIATE_TEST_SUITE_P(Points, MousePosition,
+                         ::testing::Values(PositionCase{Point(10.7, 20.2), Point(10, 20)},
+                                           PositionCase{Point(-0.5, 3.9), Point(0, 3)},
+                                           PositionCase{Point(1023, 767), Point(1023, 767)}));
 
 TEST_F(InputTest, WaitReturnsWhenTheKeyGoesDownThenUp) {
     auto down = std::async(std::launch::async, [] { Keyboard::wait(Keyboard::A, true); });
@@ -500,17 +502,23 @@ TEST_F(InputTest, WaitAnyRefusesSetsItCouldNeverEnd) {
     using FovixTest::expectException;
     expectException([&] { Keyboard::waitAny({}, 10, response); }, typeid(Keyboard), "ARGUMENT ERROR",
                     "The set of keys to wait for is empty.");
-    expectException([&] { Keyboard::waitAny({Keyboard::caret, Keyboard::at}, 10, response); }, typeid(Keyboard),
-                    "ARGUMENT ERROR", "No key of the current keyboard map carries any of these key codes.");
-    expectException([&] { Keyboard::waitAny({Keyboard::A, static_cast<Keyboard::KeyCode>(78)}, 10, response); },
-                    typeid(Keyboard), "ARGUMENT ERROR", "Key code must be between 0 and 77.");
+    expectException(
+        [&] {
+            Keyboard::waitAny({Keyboard::caret, Keyboard::at}, 10, response);
+        },
+        typeid(Keyboard), "ARGUMENT ERROR", "No key of the current keyboard map carries any of these key codes.");
+    expectException(
+        [&] {
+            Keyboard::waitAny({Keyboard::A, static_cast<Keyboard::KeyCode>(78)}, 10, response);
+        },
+        typeid(Keyboard), "ARGUMENT ERROR", "Key code must be between 0 and 77.");
     for (double timeout : {-1.0, std::nan("")})
         expectException([&] { Keyboard::waitAny({Keyboard::A}, timeout, response); }, typeid(Keyboard),
                         "ARGUMENT ERROR", "The time-out must be a number of milliseconds, 0 or more.");
     expectException([] { Keyboard::pushedAt(static_cast<Keyboard::KeyCode>(-1)); }, typeid(Keyboard),
                     "ARGUMENT ERROR", "Key code must be between 0 and 77.");
-    expectException([] { Mouse::releasedAt(static_cast<Mouse::ButtonCode>(3)); }, typeid(Mouse),
-                    "ARGUMENT ERROR", "Button code must be left, right or middle.");
+    expectException([] { Mouse::releasedAt(static_cast<Mouse::ButtonCode>(3)); }, typeid(Mouse), "ARGUMENT ERROR",
+                    "Button code must be left, right or middle.");
 }
 
 TEST_F(InputTest, CodesOrStatesOutOfRangeAreArgumentErrors) {
@@ -522,21 +530,21 @@ TEST_F(InputTest, CodesOrStatesOutOfRangeAreArgumentErrors) {
             EXPECT_EQ(e.to_s(), std::string(type) + " [ARGUMENT ERROR] " + message);
         }
     };
-    expectError([] { Keyboard::get(static_cast<Keyboard::KeyCode>(78), Keyboard::pressed); },
-                "Fovix::Keyboard", "Key code must be between 0 and 77.");
-    expectError([] { Input::get(static_cast<Keyboard::KeyCode>(-1), Keyboard::pushed); },
-                "Fovix::Keyboard", "Key code must be between 0 and 77.");
-    expectError([] { Keyboard::get(Keyboard::A, static_cast<Keyboard::KeyState>(4)); },
-                "Fovix::Keyboard", "Key state must be pressed, previous, pushed or released.");
-    expectError([] { Mouse::get(static_cast<Mouse::ButtonCode>(3), Mouse::pressed); },
-                "Fovix::Mouse", "Button code must be left, right or middle.");
-    expectError([] { Mouse::get(Mouse::left, static_cast<Mouse::ButtonState>(-1)); },
-                "Fovix::Mouse", "Button state must be pressed, previous, pushed or released.");
-    expectError([] { Keyboard::wait(Keyboard::caret, true); },
-                "Fovix::Keyboard", "No key of the current keyboard map carries this key code.");
-    expectError([] { Mouse::position = Point(std::nan(""), 1); },
-                "Fovix::Mouse", "The pointer position must be a number.");
+    expectError([] { Keyboard::get(static_cast<Keyboard::KeyCode>(78), Keyboard::pressed); }, "Fovix::Keyboard",
+                "Key code must be between 0 and 77.");
+    expectError([] { Input::get(static_cast<Keyboard::KeyCode>(-1), Keyboard::pushed); }, "Fovix::Keyboard",
+                "Key code must be between 0 and 77.");
+    expectError([] { Keyboard::get(Keyboard::A, static_cast<Keyboard::KeyState>(4)); }, "Fovix::Keyboard",
+                "Key state must be pressed, previous, pushed or released.");
+    expectError([] { Mouse::get(static_cast<Mouse::ButtonCode>(3), Mouse::pressed); }, "Fovix::Mouse",
+                "Button code must be left, right or middle.");
+    expectError([] { Mouse::get(Mouse::left, static_cast<Mouse::ButtonState>(-1)); }, "Fovix::Mouse",
+                "Button state must be pressed, previous, pushed or released.");
+    expectError([] { Keyboard::wait(Keyboard::caret, true); }, "Fovix::Keyboard",
+                "No key of the current keyboard map carries this key code.");
+    expectError([] { Mouse::position = Point(std::nan(""), 1); }, "Fovix::Mouse",
+                "The pointer position must be a number.");
     EXPECT_FALSE(Keyboard::get(static_cast<Keyboard::KeyCode>(60), Keyboard::pressed));
 }
 
-} // namespace
+}  // namespace

@@ -68,8 +68,8 @@ std::string backBufferAround(const Canvas& canvas, int x, int y) {
 // The screen around (x, y) as another client sees it after a flip.
 std::string screenAround(int x, int y) {
     ::Display* display = XOpenDisplay(nullptr);
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x - half, y - half, 2 * half + 1,
-                              2 * half + 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x - half, y - half, 2 * half + 1, 2 * half + 1,
+                              AllPlanes, ZPixmap);
     std::string picture;
     for (int row = 0; row <= 2 * half; ++row) {
         for (int column = 0; column <= 2 * half; ++column) {
@@ -130,4 +130,4 @@ TEST_P(SoftwarePointer, FlipDrawsItAboveEverythingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, SoftwarePointer, ::testing::Values(Point(100, 200), Point(511, 383)));
 
-} // namespace
+}  // namespace

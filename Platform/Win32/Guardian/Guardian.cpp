@@ -30,7 +30,7 @@ HANDLE handleAt(const char* text, char** end) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(text, end, 10)));
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     char* end = nullptr;

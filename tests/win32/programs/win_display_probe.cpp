@@ -62,7 +62,7 @@ void writeRecords(const std::string& file) {
     queryKeyboard();
 }
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     const std::vector<std::string> args = arguments();

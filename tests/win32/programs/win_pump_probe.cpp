@@ -22,7 +22,7 @@ void queryKeyboard() {
         Input::get(Keyboard::escape, Keyboard::pushed);
 }
 
-} // namespace
+}  // namespace
 
 void fovix_main() {
     const std::string command = GetCommandLineA();

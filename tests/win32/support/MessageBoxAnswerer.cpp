@@ -60,7 +60,7 @@ struct Installer {
     Installer() { SetWindowsHookExA(WH_CBT, &onWindowEvent, nullptr, GetCurrentThreadId()); }
 } installer;
 
-} // namespace
+}  // namespace
 
 const std::vector<MessageBoxSeen>& messageBoxes() { return seen(); }
 
@@ -68,4 +68,4 @@ void forgetMessageBoxes() { seen().clear(); }
 
 void expectMessageBoxes(bool value) { expected() = value; }
 
-} // namespace FovixWinTest
+}  // namespace FovixWinTest

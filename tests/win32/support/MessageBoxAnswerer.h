@@ -27,6 +27,6 @@ void forgetMessageBoxes();
 // While set, a box is recorded and answered but does not fail the test.
 void expectMessageBoxes(bool expected);
 
-} // namespace FovixWinTest
+}  // namespace FovixWinTest
 
 #endif

@@ -15,14 +15,11 @@ namespace FovixWinTest {
 
 namespace {
 
-DWORD milliseconds(double seconds) {
-    return static_cast<DWORD>(seconds * 1000);
-}
+DWORD milliseconds(double seconds) { return static_cast<DWORD>(seconds * 1000); }
 
-} // namespace
+}  // namespace
 
-ProcessResult runProgram(const std::string& program, const std::string& arguments,
-                         double timeoutSeconds) {
+ProcessResult runProgram(const std::string& program, const std::string& arguments, double timeoutSeconds) {
     ProcessResult result;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -40,8 +37,8 @@ ProcessResult runProgram(const std::string& program, const std::string& argument
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started{};
     std::string commandLine = "\"" + program + "\" " + arguments;
-    const BOOL ok = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                   nullptr, &startup, &started);
+    const BOOL ok = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                   &startup, &started);
     CloseHandle(writeEnd);
     if (!ok) {
         CloseHandle(readEnd);
@@ -70,8 +67,8 @@ ProcessResult runProgram(const std::string& program, const std::string& argument
     return result;
 }
 
-RunningProgram::RunningProgram(const std::string& program, const std::string& arguments,
-                               const std::string& folder, int showCommand) {
+RunningProgram::RunningProgram(const std::string& program, const std::string& arguments, const std::string& folder,
+                               int showCommand) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     if (showCommand != -1) {
@@ -95,9 +92,7 @@ RunningProgram::~RunningProgram() {
         CloseHandle(process);
 }
 
-bool RunningProgram::running() const {
-    return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-}
+bool RunningProgram::running() const { return process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
 void RunningProgram::terminate() {
     if (running()) {
@@ -122,9 +117,7 @@ std::string ownFolder() {
     return path.substr(0, path.find_last_of('\\') + 1);
 }
 
-std::string testProgram(const std::string& name) {
-    return ownFolder() + name + ".exe";
-}
+std::string testProgram(const std::string& name) { return ownFolder() + name + ".exe"; }
 
 LoneProgram::LoneProgram(const std::string& name) {
     char temporary[MAX_PATH] = "";
@@ -167,7 +160,8 @@ Ramp gammaRamp(double g) {
     Ramp ramp{};
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i)
-            ramp.entries[c * 256 + i] = static_cast<std::uint16_t>(std::lround(65535 * std::pow(i / 255.0, 1 / g)));
+            ramp.entries[c * 256 + i] = static_cast<std::uint16_t>(
+                std::lround(65535 * std::pow(i / 255.0, 1 / g)));
     return ramp;
 }
 
@@ -244,4 +238,4 @@ std::string answerMessageBoxOf(const char* caption) {
     return text[0] ? text : "(a message box)";
 }
 
-} // namespace FovixWinTest
+}  // namespace FovixWinTest

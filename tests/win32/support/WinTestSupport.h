@@ -11,9 +11,9 @@
 namespace FovixWinTest {
 
 struct ProcessResult {
-    std::string output;       // standard output
+    std::string output;  // standard output
     unsigned long exitCode = 0;
-    bool timedOut = false;    // ended by the test after the time-out
+    bool timedOut = false;  // ended by the test after the time-out
 };
 
 // Starts `program` with the command line `arguments`, collects its standard
@@ -26,8 +26,8 @@ class RunningProgram {
 public:
     // `showCommand` other than -1 is passed to the program as its launcher's
     // show command (STARTUPINFO's wShowWindow, as `start /min` does).
-    RunningProgram(const std::string& program, const std::string& arguments,
-                   const std::string& folder = "", int showCommand = -1);
+    RunningProgram(const std::string& program, const std::string& arguments, const std::string& folder = "",
+                   int showCommand = -1);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -102,6 +102,6 @@ bool waitForWindow(const char* className, double timeoutSeconds);
 // the box answered with OK; "" when there is none.
 std::string answerMessageBoxOf(const char* caption);
 
-} // namespace FovixWinTest
+}  // namespace FovixWinTest
 
 #endif
