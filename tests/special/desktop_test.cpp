@@ -16,6 +16,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "XConnection.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,17 +37,8 @@ const bool windowManager = xwayland || server == "xvfb-mutter";
 const char* const canvasName = "Fovix Window";
 
 // The test's own connection to the display.
-class Screen {
+class Screen : public FovixTest::XConnection {
 public:
-    Screen() : display(XOpenDisplay(nullptr)) {
-        if (!display)
-            throw std::runtime_error("no X display");
-        root = DefaultRootWindow(display);
-    }
-    ~Screen() { XCloseDisplay(display); }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
     // The viewable window named "Fovix Window", anywhere in the tree (a
     // window manager puts it into a frame of its own); 0 when there is none.
     Window canvasWindow() const { return findCanvas(root); }
@@ -175,9 +168,6 @@ private:
             XFree(children);
         return found;
     }
-
-    ::Display* display;
-    Window root;
 };
 
 // What weston's output shows now, as 0xRRGGBB at (x, y): its own picture,

@@ -11,6 +11,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "XConnection.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,18 +42,12 @@ struct Shot {
 };
 
 // The test's own connection to the display.
-class Screen {
+class Screen : public FovixTest::XConnection {
 public:
-    Screen() : display(XOpenDisplay(nullptr)) {
-        if (!display)
-            throw std::runtime_error("no X display");
-        root = DefaultRootWindow(display);
+    Screen() {
         width = DisplayWidth(display, DefaultScreen(display));
         height = DisplayHeight(display, DefaultScreen(display));
     }
-    ~Screen() { XCloseDisplay(display); }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
 
     Shot grab(int left, int top, int w, int h) const {
         XImage* image = XGetImage(display, root, left, top, w, h, AllPlanes, ZPixmap);
@@ -85,10 +81,6 @@ public:
 
     int width = 0;
     int height = 0;
-
-private:
-    ::Display* display;
-    Window root;
 };
 
 // How Spintop ended, and when.

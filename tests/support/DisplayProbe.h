@@ -13,6 +13,8 @@
 #include <X11/extensions/scrnsaver.h>
 #include <xcb/present.h>
 
+#include "XConnection.h"
+
 #include <GL/gl.h>
 
 #include <array>
@@ -26,13 +28,8 @@
 
 namespace FovixTest {
 
-class DisplayProbe {
+class DisplayProbe : public XConnection {
 public:
-    DisplayProbe() : display(XOpenDisplay(nullptr)) {
-        if (!display)
-            throw std::runtime_error("DisplayProbe: no X display");
-        root = DefaultRootWindow(display);
-    }
     ~DisplayProbe() {
         if (presentEvents)
             xcb_unregister_for_special_event(XGetXCBConnection(display), presentEvents);
@@ -40,10 +37,7 @@ public:
             xcb_unregister_for_special_event(XGetXCBConnection(display), stampEvents);
         if (watchedEvents)
             xcb_unregister_for_special_event(XGetXCBConnection(display), watchedEvents);
-        XCloseDisplay(display);
     }
-    DisplayProbe(const DisplayProbe&) = delete;
-    DisplayProbe& operator=(const DisplayProbe&) = delete;
 
     ::Display* x() const { return display; }
 
@@ -336,8 +330,6 @@ private:
         return summary;
     }
 
-    ::Display* display;
-    Window root;
     Window presentWindow = 0;
     xcb_special_event_t* presentEvents = nullptr;
     Window stampWindow = 0;
