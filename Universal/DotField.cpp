@@ -148,10 +148,10 @@ void DotField::place(size_t i, double w, double h) {
         ys[i] = (Fovix::random() - 0.5) * h;
         return;
     }
-    do {  // uniform over the disc
-        xs[i] = (Fovix::random() - 0.5) * w;
-        ys[i] = (Fovix::random() - 0.5) * w;
-    } while (xs[i] * xs[i] + ys[i] * ys[i] > w * w / 4);
+    // Uniform over the disc, two draws per dot.
+    const double r = w / 2 * std::sqrt(Fovix::random()), angle = 2 * kPi * Fovix::random();
+    xs[i] = r * std::cos(angle);
+    ys[i] = r * std::sin(angle);
 }
 
 // Exactly round(coherence x N) signal dots, chosen at random.
@@ -186,9 +186,11 @@ void DotField::wrap(size_t i, double dx, double dy, double w, double h) {
         place(i, w, h);
         return;
     }
+    // Past the chord as often as the overshoot spans it (a line near the rim has a short one).
     const double half = std::sqrt(radius * radius - off);
-    xs[i] = hx + (along - 2 * half) * ux;
-    ys[i] = hy + (along - 2 * half) * uy;
+    const double entered = -half + std::fmod(along - half, 2 * half);
+    xs[i] = hx + entered * ux;
+    ys[i] = hy + entered * uy;
 }
 
 void DotField::advance(double step) {

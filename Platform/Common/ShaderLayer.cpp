@@ -249,6 +249,7 @@ public:
 struct ShaderLayer::Impl {
     const Canvas& canvas;
     std::map<std::string, GLuint> programs;
+    std::map<int, GLuint> patchPrograms;  // by patchKey, so that a draw builds no name
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
     int indexedQuads = 0;
@@ -256,6 +257,7 @@ struct ShaderLayer::Impl {
     std::vector<GLuint> indices;
     GLuint tableTexture = 0;
     std::vector<unsigned short> table;  // the software table the texture holds
+    std::vector<unsigned short> tableStaging;
     struct NoiseTexture {
         GLuint name = 0;
         std::uint64_t version = 0;
@@ -465,7 +467,8 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
     }
     if (calibration == 2) {
         // The tables in force, read through the conversion: level i / 255 stores entry i.
-        std::vector<unsigned short> table(256 * 3);
+        std::vector<unsigned short>& table = s.tableStaging;
+        table.resize(256 * 3);
         for (int i = 0; i < 256; ++i) {
             const Color entry(i / 255.0, i / 255.0, i / 255.0, 1);
             const double values[3] = {entry.r, entry.g, entry.b};
@@ -486,7 +489,7 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
             glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, table.data());
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            s.table.swap(table);
+            s.table = table;
         }
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, s.tableTexture);
@@ -532,14 +535,18 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
     }
     for (int pass = 0; pass < passes; ++pass) {
         const int passCode = passes == 1 ? 0 : pass + 1;
-        const std::string name = "patch w" + std::to_string(kind.wave) + " a" +
-                                 std::to_string(kind.aperture.shape) + " c" + std::to_string(calibration) + " p" +
-                                 std::to_string(passCode);
-        const std::string head = defines({{"WAVE", kind.wave},
-                                          {"APERTURE", kind.aperture.shape},
-                                          {"CALIBRATION", calibration},
-                                          {"PASS", passCode}});
-        const GLuint p = program(name, head + kPatchVertex, head + kOutputCode + kPatchFragment);
+        const int key = ((kind.wave * 4 + kind.aperture.shape) * 4 + calibration) * 4 + passCode;
+        GLuint& p = s.patchPrograms[key];
+        if (!p) {
+            const std::string name = "patch w" + std::to_string(kind.wave) + " a" +
+                                     std::to_string(kind.aperture.shape) + " c" + std::to_string(calibration) +
+                                     " p" + std::to_string(passCode);
+            const std::string head = defines({{"WAVE", kind.wave},
+                                              {"APERTURE", kind.aperture.shape},
+                                              {"CALIBRATION", calibration},
+                                              {"PASS", passCode}});
+            p = program(name, head + kPatchVertex, head + kOutputCode + kPatchFragment);
+        }
         glUseProgram(p);
         uniform2(p, "u_toClip", 2.0 / s.canvas.getWidth(), 2.0 / s.canvas.getHeight());
         uniform3(p, "u_meanLinear", linear);
