@@ -101,6 +101,7 @@ TEST_F(Stimuli, AGaborIsAGratingInAGaussianAperture) {
 // of that colour wherever the two cannot round apart.
 TEST_F(Stimuli, TheMeanColourLandsOnTheLevelOfARectangle) {
     const double means[] = {0.5, 0.3, 0.1234, 0.71, 0.99, 127.5 / 255, 76.5 / 255, 0.002};
+    randomize(1);  // the framework seeds at start-up; this test has no fovix_main
     int x = 0;
     for (double m : means) {
         canvas->rect(Rectangle(x, 0, x + 9, 9), Color(m));
