@@ -1,9 +1,11 @@
 // The shader layer: every GL call of the stimuli. libepoxy gives the entry
 // points of OpenGL 2.0 and later; <epoxy/gl.h> stands in for <GL/gl.h> here.
+// On Windows libepoxy is linked statically and keeps one set of entry points,
+// resolved in the first context that calls them: the canvases' contexts all
+// come from the one driver of the display. (Its per-thread tables, which
+// epoxy_handle_external_wglMakeCurrent switches to, need its DLL entry point,
+// so the layer never calls it.)
 #include <epoxy/gl.h>
-#ifdef _WIN32
-#include <epoxy/wgl.h>
-#endif
 
 #include "ShaderLayer.h"
 
@@ -41,31 +43,57 @@ uniform vec3 u_inverseGamma;
 uniform sampler2D u_table;
 #endif
 
-vec3 deviation(float q) {
+// GREY: the three channels are one (a grey mean, and a calibration the same
+// for each), so the level is computed once.
+#if GREY
+#define LEVELS float
+#define CHANNELS(v) (v).r
+#else
+#define LEVELS vec3
+#define CHANNELS(v) (v)
+#endif
+
+LEVELS deviation(float q) {
 #if CALIBRATION == 0
-    return u_meanLinear * (q * u_maxLevel);
+    return CHANNELS(u_meanLinear) * (q * u_maxLevel);
 #elif CALIBRATION == 1
     if (q == 0.0)
-        return vec3(0.0);
-    return u_meanDevice * u_maxLevel * (pow(vec3(max(1.0 + q, 0.0)), u_inverseGamma) - 1.0);
+        return LEVELS(0.0);
+    return CHANNELS(u_meanDevice) * u_maxLevel * (pow(LEVELS(max(1.0 + q, 0.0)), CHANNELS(u_inverseGamma)) - 1.0);
 #else
     if (q == 0.0)
-        return vec3(0.0);
+        return LEVELS(0.0);
     vec3 x = clamp(u_meanLinear * (1.0 + q), 0.0, 1.0) * (255.0 / 256.0) + 0.5 / 256.0;
+#if GREY
+    float device = texture2D(u_table, vec2(x.r, 0.5)).r;
+#else
     vec3 device = vec3(texture2D(u_table, vec2(x.r, 0.5)).r, texture2D(u_table, vec2(x.g, 0.5)).g,
                        texture2D(u_table, vec2(x.b, 0.5)).b);
-    return (device - u_meanDevice) * u_maxLevel;
+#endif
+    return (device - CHANNELS(u_meanDevice)) * u_maxLevel;
 #endif
 }
 
 vec4 shown(float q) {
 #if PASS == 0
-    return vec4(clamp(floor(u_offset + deviation(q)), 0.0, u_maxLevel) / u_maxLevel, u_alpha);
+    LEVELS level = clamp(floor(CHANNELS(u_offset) + deviation(q)), 0.0, u_maxLevel) / u_maxLevel;
+    return vec4(vec3(level), u_alpha);
 #elif PASS == 1
-    return vec4(max(floor(deviation(q) + 0.5), 0.0) / u_maxLevel, 0.0);
+    return vec4(vec3(max(floor(deviation(q) + 0.5), 0.0) / u_maxLevel), 0.0);
 #else
-    return vec4(max(-floor(deviation(q) + 0.5), 0.0) / u_maxLevel, 0.0);
+    return vec4(vec3(max(-floor(deviation(q) + 0.5), 0.0) / u_maxLevel), 0.0);
 #endif
+}
+
+// sin(x) to within 4e-6: x reduced to a fraction of a turn in [-1/4, 1/4]
+// (sin(pi - a) = sin(a)), then the Taylor polynomial of degree 9.
+float sine(float x) {
+    float t = x * 0.15915494309189535;
+    t -= floor(t + 0.5);
+    t = abs(t) > 0.25 ? sign(t) * 0.5 - t : t;
+    float a = t * 6.283185307179586;
+    float a2 = a * a;
+    return a * (1.0 + a2 * (-1.0 / 6.0 + a2 * (1.0 / 120.0 + a2 * (-1.0 / 5040.0 + a2 * (1.0 / 362880.0)))));
 }
 )";
 
@@ -125,9 +153,9 @@ void main() {
     float envelope = 1.0;
 #endif
 #if WAVE == 0
-    float w = sin(v_phase);
+    float w = sine(v_phase);
 #elif WAVE == 1
-    float w = sign(sin(v_phase));
+    float w = sign(sine(v_phase));
 #elif WAVE == 2
     float w = 2.0 * texture2D(u_noise, v_noise).r - 1.0;
 #else
@@ -279,9 +307,6 @@ ShaderLayer& ShaderLayer::of(const Canvas& canvas) {
 }
 
 ShaderLayer::ShaderLayer(const Canvas& canvas) : impl(std::make_unique<Impl>(canvas)) {
-#ifdef _WIN32
-    epoxy_handle_external_wglMakeCurrent();  // the canvas made its context current without libepoxy
-#endif
     const int version = epoxy_gl_version();
     if (version < 20) {
         const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -523,6 +548,15 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
         }
     }
 
+    // One channel computed for all three where they cannot differ.
+    const bool sameChannels = linear[0] == linear[1] && linear[1] == linear[2] && device[0] == device[1] &&
+                              device[1] == device[2] && inverseGamma[0] == inverseGamma[1] &&
+                              inverseGamma[1] == inverseGamma[2];
+    bool sameTables = true;
+    for (int i = 0; calibration == 2 && i < 256; ++i)
+        sameTables = sameTables && s.table[i * 3] == s.table[i * 3 + 1] && s.table[i * 3] == s.table[i * 3 + 2];
+    const int grey = sameChannels && sameTables ? 1 : 0;
+
     if (passes == 1 && a >= 1) {
         glDisable(GL_BLEND);
     } else if (passes == 1) {
@@ -535,16 +569,17 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
     }
     for (int pass = 0; pass < passes; ++pass) {
         const int passCode = passes == 1 ? 0 : pass + 1;
-        const int key = ((kind.wave * 4 + kind.aperture.shape) * 4 + calibration) * 4 + passCode;
+        const int key = (((kind.wave * 4 + kind.aperture.shape) * 4 + calibration) * 4 + passCode) * 2 + grey;
         GLuint& p = s.patchPrograms[key];
         if (!p) {
             const std::string name = "patch w" + std::to_string(kind.wave) + " a" +
                                      std::to_string(kind.aperture.shape) + " c" + std::to_string(calibration) +
-                                     " p" + std::to_string(passCode);
+                                     " p" + std::to_string(passCode) + " g" + std::to_string(grey);
             const std::string head = defines({{"WAVE", kind.wave},
                                               {"APERTURE", kind.aperture.shape},
                                               {"CALIBRATION", calibration},
-                                              {"PASS", passCode}});
+                                              {"PASS", passCode},
+                                              {"GREY", grey}});
             p = program(name, head + kPatchVertex, head + kOutputCode + kPatchFragment);
         }
         glUseProgram(p);
