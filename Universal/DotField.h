@@ -36,10 +36,11 @@ class Canvas;
 // refreshes the last flip held. advance() makes one step by hand. In each
 // step:
 // - Signal dots move by the step in `direction` (0 degrees: rightwards;
-//   positive angles turn clockwise, as y runs downwards). With FIXED_SIGNAL
-//   the signal dots are chosen once (at plotting and replotting: each dot is
-//   signal with probability coherence); with SIGNAL_EACH_FRAME each step
-//   chooses round(coherence x N) dots afresh.
+//   positive angles turn clockwise, as y runs downwards). There are exactly
+//   round(coherence x N) of them, chosen at random: once, when the dots are
+//   plotted (replot, setCoherence), with FIXED_SIGNAL, so that a dot keeps
+//   its role for the whole presentation; afresh at every step with
+//   SIGNAL_EACH_FRAME.
 // - Noise dots: RANDOM_DIRECTION moves each by the step in a direction of its
 //   own, drawn when it is plotted; RANDOM_WALK in a new random direction each
 //   step; RANDOM_POSITION replots each at a random place each step.

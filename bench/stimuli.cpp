@@ -195,9 +195,11 @@ void run() {
             timed(canvas, rows[2].baseline, [&] { drawBare(bare, one, w / 2.0, h / 2.0, 1e6, false); });
         }
     }
-    std::printf("median per frame over %d frames (drawing + glFinish), ms: wall (processor)\n", kRounds * kFrames);
+    std::printf("median per frame over %d frames (drawing + glFinish), ms; baseline: the same in plain OpenGL\n",
+                kRounds * kFrames);
+    std::printf("  %-52s | %9s %9s | %9s %9s\n", "", "wall", "processor", "wall", "processor");
     for (const Row& r : rows)
-        std::printf("  %-52s ours %8.3f (%8.3f)  baseline %8.3f (%8.3f)\n", r.name.c_str(), median(r.ours.wall),
+        std::printf("  %-52s | ours %9.3f %9.3f | baseline %9.3f %9.3f\n", r.name.c_str(), median(r.ours.wall),
                     median(r.ours.processor), median(r.baseline.wall), median(r.baseline.processor));
 }
 

@@ -7,6 +7,7 @@
 #include <fovix.h>
 
 #include "AllocationCounter.h"
+#include "ShaderLayer.h"
 #include "SharedCanvas.h"
 #include "StimulusModel.h"
 #include "TestSupport.h"
@@ -483,4 +484,36 @@ TEST(StimulusRefusals, BadParametersAreRefusedWithClearTexts) {
     FovixTest::expectException([&] { array.draw(*canvas); }, typeid(GratingArray), "ARGUMENT ERROR",
                                "element 1 is refused: positions, angles and sizes must be finite, sizes zero or "
                                "more and contrast within [0, 1].");
+}
+
+// A context of OpenGL 1.4 (Mesa's override) runs no shaders: the first
+// stimulus says so, and the program goes on.
+TEST(StimulusRefusals, ACanvasWithoutShadersIsRefused) {
+    const auto shaders = FovixTest::runProgram(FovixTest::testProgram("stimulus_probe"));
+    ASSERT_EQ(shaders.exitStatus, 0) << shaders.errors;
+    EXPECT_EQ(shaders.output, "drawn\n");
+    const auto none = FovixTest::runProgram(FovixTest::testProgram("stimulus_probe"), {},
+                                            {"MESA_GL_VERSION_OVERRIDE=1.4"});
+    ASSERT_EQ(none.exitStatus, 0) << none.errors;
+    EXPECT_EQ(none.output.rfind("Fovix::Canvas [API ERROR] The canvas's OpenGL (1.4", 0), 0u) << none.output;
+    EXPECT_NE(none.output.find(") runs no shaders: stimuli need OpenGL 2.0 or later.\n"), std::string::npos)
+        << none.output;
+}
+
+// A program that fails to compile is refused with the compiler's log, and
+// the layer goes on drawing.
+TEST_F(Stimuli, AShaderThatFailsToCompileGivesTheCompilersLog) {
+    ShaderLayer& layer = ShaderLayer::of(*canvas);
+    try {
+        layer.program("broken", "void main() { gl_Position = vec4(0.0); }",
+                      "void main() { gl_FragColor = vec4(undeclaredValue); }");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.title, "SHADER ERROR");
+        EXPECT_EQ(e.message.rfind("The shader program \"broken\" failed to compile (fragment shader): ", 0), 0u)
+            << e.message;
+        EXPECT_NE(e.message.find("undeclaredValue"), std::string::npos) << e.message;  // Mesa names it
+    }
+    Gabor().centering(40, 40).draw(*canvas);
+    EXPECT_NE(region(40, 40, 1, 1).red(40, 40), backgroundLevel);
 }
