@@ -80,8 +80,12 @@ vec4 shown(float q) {
     return vec4(vec3(level), u_alpha);
 #elif PASS == 1
     return vec4(vec3(max(floor(deviation(q) + 0.5), 0.0) / u_maxLevel), 0.0);
-#else
+#elif PASS == 2
     return vec4(vec3(max(-floor(deviation(q) + 0.5), 0.0) / u_maxLevel), 0.0);
+#else
+    LEVELS below = floor(CHANNELS(gl_LastFragData[0].rgb) * u_maxLevel + 0.5);
+    LEVELS level = clamp(below + floor(deviation(q) + 0.5), 0.0, u_maxLevel) / u_maxLevel;
+    return vec4(vec3(level), 1.0);
 #endif
 }
 
@@ -293,6 +297,7 @@ struct ShaderLayer::Impl {
     };
     NoiseTexture noise;
     std::vector<unsigned short> noiseStaging;
+    bool framebufferFetch = false;
 
     explicit Impl(const Canvas& c) : canvas(c) {}
 };
@@ -317,6 +322,7 @@ ShaderLayer::ShaderLayer(const Canvas& canvas) : impl(std::make_unique<Impl>(can
     GLint redBits = 8;
     glGetIntegerv(GL_RED_BITS, &redBits);
     levels = std::ldexp(1.0, std::clamp(redBits, 1, 16)) - 1;
+    impl->framebufferFetch = epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch");
     glGenBuffers(1, &impl->vertexBuffer);
     glGenBuffers(1, &impl->indexBuffer);
 }
@@ -557,7 +563,10 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
         sameTables = sameTables && s.table[i * 3] == s.table[i * 3 + 1] && s.table[i * 3] == s.table[i * 3 + 2];
     const int grey = sameChannels && sameTables ? 1 : 0;
 
-    if (passes == 1 && a >= 1) {
+    // ADD in one pass where the shader may read the level beneath
+    // (EXT_shader_framebuffer_fetch, coherent); else two blended passes.
+    const bool fetch = passes == 2 && s.framebufferFetch;
+    if (fetch || (passes == 1 && a >= 1)) {
         glDisable(GL_BLEND);
     } else if (passes == 1) {
         glEnable(GL_BLEND);
@@ -567,8 +576,8 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
     }
-    for (int pass = 0; pass < passes; ++pass) {
-        const int passCode = passes == 1 ? 0 : pass + 1;
+    for (int pass = 0; pass < (fetch ? 1 : passes); ++pass) {
+        const int passCode = fetch ? 3 : passes == 1 ? 0 : pass + 1;
         const int key = (((kind.wave * 4 + kind.aperture.shape) * 4 + calibration) * 4 + passCode) * 2 + grey;
         GLuint& p = s.patchPrograms[key];
         if (!p) {
@@ -580,7 +589,8 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
                                               {"CALIBRATION", calibration},
                                               {"PASS", passCode},
                                               {"GREY", grey}});
-            p = program(name, head + kPatchVertex, head + kOutputCode + kPatchFragment);
+            const char* fetchLine = fetch ? "#extension GL_EXT_shader_framebuffer_fetch : require\n" : "";
+            p = program(name, head + kPatchVertex, fetchLine + head + kOutputCode + kPatchFragment);
         }
         glUseProgram(p);
         uniform2(p, "u_toClip", 2.0 / s.canvas.getWidth(), 2.0 / s.canvas.getHeight());
@@ -600,7 +610,7 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
             uniform2(p, "u_noiseScale", 1 / (kind.checkSize * kind.noiseColumns),
                      1 / (kind.checkSize * kind.noiseRows));
         }
-        if (passes == 2)
+        if (passes == 2 && !fetch)
             glBlendEquation(pass == 0 ? GL_FUNC_ADD : GL_FUNC_REVERSE_SUBTRACT);
         glDrawElements(GL_TRIANGLES, n * 6, GL_UNSIGNED_INT, nullptr);
     }
