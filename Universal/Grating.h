@@ -67,11 +67,14 @@ class Canvas;
 // the mean colour's alpha when it is below 1). ADD adds each pixel's
 // deviation from the mean, mean x contrast x envelope x wave (negative where
 // the wave is), to what is beneath, so that overlapping patches sum in
-// luminance; draw the mean colour beneath first. The positive deviations of
-// one draw are added first, the negative ones then (two passes): where the
-// positive ones alone go beyond the brightest level they are clipped there
-// before the negative ones come off. ADD needs the luminance to be
-// the stored value, so under software calibration it is refused ("ARGUMENT
+// luminance; draw the mean colour beneath first. Each pixel becomes the level
+// beneath plus the deviation rounded to whole levels, clipped to the levels
+// there are. (Where the driver lets a shader read the framebuffer,
+// EXT_shader_framebuffer_fetch as Mesa offers, that is one pass; elsewhere
+// the positive deviations of one draw are added first and the negative ones
+// then, and where the positive ones alone go beyond the brightest level they
+// are clipped there before the negative ones come off.) ADD needs the
+// luminance to be the stored value, so under software calibration it is refused ("ARGUMENT
 // ERROR"): calibrate in hardware to add.
 //
 // The patch's rectangle is axis-aligned: the orientation turns the stripes,
