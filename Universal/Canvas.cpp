@@ -4,9 +4,9 @@
 #include "Display.h"
 #include "Exception.h"
 #include "Internal/FrameTiming.h"
-#include "ShaderLayer.h"
 #include "Math/Numeric.h"
 #include "Mouse.h"
+#include "ShaderLayer.h"
 #include "VariableMonitor.h"
 
 #include <GL/gl.h>

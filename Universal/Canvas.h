@@ -378,7 +378,7 @@ private:
     Color barColor;
     Color barBackColor;
     std::unique_ptr<APICanvasProperties> api;
-    std::unique_ptr<FrameTiming> timing;  // the flip rules, the checker and the frame log
+    std::unique_ptr<FrameTiming> timing;           // the flip rules, the checker and the frame log
     mutable std::unique_ptr<ShaderLayer> shaders;  // made at the first stimulus; released with the display
 };
 

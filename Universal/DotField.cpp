@@ -103,8 +103,7 @@ DotField& DotField::setNoiseMotion(NoiseMotion m) {
 }
 
 DotField& DotField::centering(double cx, double cy) {
-    finite(typeid(*this), cx, "x");
-    finite(typeid(*this), cy, "y");
+    StimulusChecks::position(typeid(*this), cx, cy);
     x = cx;
     y = cy;
     return *this;

@@ -95,7 +95,9 @@ public:
 
     int size() const { return static_cast<int>(xs.size()); }
     // Dot i's centre in canvas pixels; whether it is a signal dot at the last step.
-    Point position(int i) const { return Point(x + xs[static_cast<std::size_t>(i)], y + ys[static_cast<std::size_t>(i)]); }
+    Point position(int i) const {
+        return Point(x + xs[static_cast<std::size_t>(i)], y + ys[static_cast<std::size_t>(i)]);
+    }
     bool isSignal(int i) const { return signal[static_cast<std::size_t>(i)] != 0; }
     int age(int i) const { return ages[static_cast<std::size_t>(i)]; }
 
@@ -109,11 +111,11 @@ private:
     void wrap(std::size_t i, double dx, double dy, double width, double height);
     void chooseSignal();
 
-    std::vector<double> xs, ys;          // relative to the aperture's centre, pixels
-    std::vector<double> directions;      // radians, noise dots
+    std::vector<double> xs, ys;      // relative to the aperture's centre, pixels
+    std::vector<double> directions;  // radians, noise dots
     std::vector<int> ages;
     std::vector<unsigned char> signal;
-    std::vector<std::uint32_t> order;    // SIGNAL_EACH_FRAME: the dots shuffled
+    std::vector<std::uint32_t> order;  // SIGNAL_EACH_FRAME: the dots shuffled
     Extent dotSize = 3;
     bool round = true;
     Color color = Color(1.0);
@@ -124,13 +126,13 @@ private:
     ApertureShape shape = CIRCLE;
     Extent width = 256;
     Extent height = 256;
-    double plottedWidth = 0;             // the aperture in pixels when the dots were plotted
+    double plottedWidth = 0;  // the aperture in pixels when the dots were plotted
     double plottedHeight = 0;
     SignalSelection selection = FIXED_SIGNAL;
     NoiseMotion noiseMotion = RANDOM_DIRECTION;
     double x = 0;
     double y = 0;
-    long long lastFlip = -1;             // the canvas's flip count at the last draw
+    long long lastFlip = -1;  // the canvas's flip count at the last draw
 };
 
 }  // namespace Fovix

@@ -82,8 +82,7 @@ Grating& Grating::setBlend(BlendMode mode) {
 }
 
 Grating& Grating::centering(double cx, double cy) {
-    finite(typeid(*this), cx, "x");
-    finite(typeid(*this), cy, "y");
+    StimulusChecks::position(typeid(*this), cx, cy);
     x = cx;
     y = cy;
     return *this;

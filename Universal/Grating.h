@@ -198,12 +198,12 @@ public:
 class GratingArray {
 public:
     struct Element {
-        double x = 0;       // centre, canvas pixels
+        double x = 0;  // centre, canvas pixels
         double y = 0;
         Angle orientation = 0;
         Angle phase = 0;
         double contrast = 1;
-        double size = 0;    // pixels; 0: the kind's size
+        double size = 0;  // pixels; 0: the kind's size
     };
 
     explicit GratingArray(const Grating& kind, int count = 0);

@@ -114,8 +114,7 @@ Noise& Noise::setAperture(Grating::ApertureShape shape, Extent parameter) {
 }
 
 Noise& Noise::centering(double cx, double cy) {
-    finite(typeid(*this), cx, "x");
-    finite(typeid(*this), cy, "y");
+    StimulusChecks::position(typeid(*this), cx, cy);
     x = cx;
     y = cy;
     return *this;
@@ -152,7 +151,8 @@ void Noise::refilter(const Canvas* canvas) const {
         for (int row = 0; row < rows; ++row) {
             const double fy = (row <= rows / 2 ? row : row - rows) / static_cast<double>(rows);
             for (int column = 0; column < columns; ++column) {
-                const double fx = (column <= columns / 2 ? column : column - columns) / static_cast<double>(columns);
+                const double fx = (column <= columns / 2 ? column : column - columns) /
+                                  static_cast<double>(columns);
                 const double f = std::sqrt(fx * fx + fy * fy);
                 double weight = 0;
                 if (f > 0)

@@ -100,12 +100,12 @@ private:
     Extent apertureParameter = 0;
     double x = 0;
     double y = 0;
-    std::vector<float> white;            // the samples as drawn
-    mutable std::vector<float> shown;    // filtered (or the white samples)
-    mutable double filteredLow = -1;     // cycles per sample the filter was computed for
+    std::vector<float> white;          // the samples as drawn
+    mutable std::vector<float> shown;  // filtered (or the white samples)
+    mutable double filteredLow = -1;   // cycles per sample the filter was computed for
     mutable double filteredHigh = -1;
     mutable int filteredAs = -1;
-    std::uint64_t version = 1;           // of the white samples
+    std::uint64_t version = 1;               // of the white samples
     mutable std::uint64_t shownVersion = 0;  // the white samples `shown` was computed from
     mutable std::uint64_t shownNumber = 0;   // `shown`'s own number, for the shader layer's texture
 };

@@ -60,7 +60,8 @@ void timed(Canvas& canvas, Timing& into, const std::function<void()>& draw) {
     const auto start = std::chrono::steady_clock::now();
     draw();
     glFinish();
-    into.wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    into.wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     into.processor.push_back(processorMilliseconds() - processorStart);
 }
 

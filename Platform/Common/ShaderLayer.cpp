@@ -222,6 +222,36 @@ void main() {
 enum Attribute : GLuint { POSITION = 0, LOCAL = 1, WAVE = 2, SHAPE = 3 };
 constexpr int kFloatsPerVertex = 10;
 
+// The four corners of a w x h element centred on (x, y): position, offset
+// from the centre, then the element's own six values. Returns the end.
+float* writeQuad(float* v, double x, double y, double w, double h, const float (&own)[6]) {
+    for (int corner = 0; corner < 4; ++corner) {
+        const double lx = (corner == 1 || corner == 2 ? 0.5 : -0.5) * w;
+        const double ly = (corner >= 2 ? 0.5 : -0.5) * h;
+        const float head[4] = {static_cast<float>(x + lx), static_cast<float>(y + ly), static_cast<float>(lx),
+                               static_cast<float>(ly)};
+        v = std::copy(head, head + 4, v);
+        v = std::copy(own, own + 6, v);
+    }
+    return v;
+}
+
+// Streams the vertices into `buffer` and points the attributes at them.
+void streamVertices(GLuint buffer, const std::vector<float>& vertices) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STREAM_DRAW);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    const std::pair<GLuint, int> layout[4] = {{POSITION, 2}, {LOCAL, 2}, {WAVE, 4}, {SHAPE, 2}};
+    size_t offset = 0;
+    for (const auto& a : layout) {
+        glEnableVertexAttribArray(a.first);
+        glVertexAttribPointer(a.first, a.second, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset * sizeof(float)));
+        offset += static_cast<size_t>(a.second);
+    }
+}
+
 std::string infoLog(GLuint object, bool isProgram) {
     GLint length = 0;
     (isProgram ? glGetProgramiv : glGetShaderiv)(object, GL_INFO_LOG_LENGTH, &length);
@@ -338,7 +368,9 @@ ShaderLayer::~ShaderLayer() {
     glDeleteBuffers(1, &impl->indexBuffer);
 }
 
-double ShaderLayer::levelOf(double device) const { return std::floor(std::clamp(device, 0.0, 1.0) * levels + 0.5); }
+double ShaderLayer::levelOf(double device) const {
+    return std::floor(std::clamp(device, 0.0, 1.0) * levels + 0.5);
+}
 
 unsigned int ShaderLayer::program(const std::string& name, const std::string& vertexSource,
                                   const std::string& fragmentSource) {
@@ -444,23 +476,14 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
         double shape0 = kind.aperture.inner * scale, shape1 = kind.aperture.outer * scale;
         if (kind.aperture.shape == PatchAperture::GAUSSIAN)
             shape0 = 1 / (shape0 * std::sqrt(2 * std::log(2.0)));
-        for (int corner = 0; corner < 4; ++corner) {
-            const double lx = (corner == 1 || corner == 2 ? 0.5 : -0.5) * e.width;
-            const double ly = (corner >= 2 ? 0.5 : -0.5) * e.height;
-            const float values[kFloatsPerVertex] = {
-                static_cast<float>(e.x + lx), static_cast<float>(e.y + ly), static_cast<float>(lx),
-                static_cast<float>(ly),       static_cast<float>(kx),       static_cast<float>(ky),
-                static_cast<float>(phase),    static_cast<float>(e.contrast), static_cast<float>(shape0),
-                static_cast<float>(shape1)};
-            std::copy(values, values + kFloatsPerVertex, v);
-            v += kFloatsPerVertex;
-        }
+        const float own[6] = {static_cast<float>(kx),     static_cast<float>(ky),
+                              static_cast<float>(phase),  static_cast<float>(e.contrast),
+                              static_cast<float>(shape0), static_cast<float>(shape1)};
+        v = writeQuad(v, e.x, e.y, e.width, e.height, own);
     }
 
     SavedState saved;
-    glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float)), s.vertices.data(),
-                 GL_STREAM_DRAW);
+    streamVertices(s.vertexBuffer, s.vertices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
     if (n > s.indexedQuads) {
         s.indices.resize(static_cast<size_t>(n) * 6);
@@ -473,16 +496,6 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
                      s.indices.data(), GL_STATIC_DRAW);
         s.indexedQuads = n;
     }
-    const GLsizei stride = kFloatsPerVertex * sizeof(float);
-    const std::pair<GLuint, int> layout[4] = {{POSITION, 2}, {LOCAL, 2}, {WAVE, 4}, {SHAPE, 2}};
-    size_t offset = 0;
-    for (const auto& a : layout) {
-        glEnableVertexAttribArray(a.first);
-        glVertexAttribPointer(a.first, a.second, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offset * sizeof(float)));
-        offset += static_cast<size_t>(a.second);
-    }
-
     // The mean colour: as the program asked (linear) and as stored (device).
     double r = 0, g = 0, b = 0, a = 0;
     kind.mean.get(r, g, b, a);
@@ -504,8 +517,8 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
             const Color entry(i / 255.0, i / 255.0, i / 255.0, 1);
             const double values[3] = {entry.r, entry.g, entry.b};
             for (int c = 0; c < 3; ++c)
-                table[static_cast<size_t>(i) * 3 + c] =
-                    static_cast<unsigned short>(std::lround(std::clamp(values[c], 0.0, 1.0) * 65535));
+                table[static_cast<size_t>(i) * 3 + c] = static_cast<unsigned short>(
+                    std::lround(std::clamp(values[c], 0.0, 1.0) * 65535));
         }
         if (!s.tableTexture) {
             glGenTextures(1, &s.tableTexture);
@@ -622,24 +635,9 @@ void ShaderLayer::drawMaskedImage(const MaskedImage& image, double left, double 
     // The quad's corners are the image's outer pixel edges.
     const double cx = left + (w - 1) / 2, cy = top + (h - 1) / 2;
     s.vertices.resize(4 * kFloatsPerVertex);
-    float* v = s.vertices.data();
-    for (int corner = 0; corner < 4; ++corner) {
-        const double lx = (corner == 1 || corner == 2 ? 0.5 : -0.5) * w;
-        const double ly = (corner >= 2 ? 0.5 : -0.5) * h;
-        const float values[kFloatsPerVertex] = {static_cast<float>(cx + lx), static_cast<float>(cy + ly),
-                                                static_cast<float>(lx), static_cast<float>(ly)};
-        std::copy(values, values + kFloatsPerVertex, v);
-        v += kFloatsPerVertex;
-    }
+    writeQuad(s.vertices.data(), cx, cy, w, h, {0, 0, 0, 0, 0, 0});
     SavedState saved;
-    glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float)), s.vertices.data(),
-                 GL_STREAM_DRAW);
-    const GLsizei stride = kFloatsPerVertex * sizeof(float);
-    glEnableVertexAttribArray(POSITION);
-    glVertexAttribPointer(POSITION, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(LOCAL);
-    glVertexAttribPointer(LOCAL, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    streamVertices(s.vertexBuffer, s.vertices);
 
     const int shape = image.maskTexture ? 4 : image.aperture.shape;
     const std::string name = "masked image a" + std::to_string(shape);

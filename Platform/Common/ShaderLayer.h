@@ -54,10 +54,10 @@ struct PatchKind {
     enum Blend { OVER = 0, ADD = 1 };
     Wave wave = SINE;
     Blend blend = OVER;
-    PatchAperture aperture;        // at the reference size; elements scale it by size / referenceSize
-    double referenceSize = 0;      // pixels
-    double cyclesPerPixel = 0;     // SINE and SQUARE
-    Color mean;                    // the mean colour (FLAT: the colour)
+    PatchAperture aperture;     // at the reference size; elements scale it by size / referenceSize
+    double referenceSize = 0;   // pixels
+    double cyclesPerPixel = 0;  // SINE and SQUARE
+    Color mean;                 // the mean colour (FLAT: the colour)
     // NOISE: the samples (-1 to 1), columns x rows, row 0 at the top, each
     // drawn as a check of checkSize x checkSize pixels, the top-left check at
     // the top-left corner of the patch. The layer keeps the samples of the
@@ -115,7 +115,7 @@ public:
         int width = 0, height = 0;        // the image
         int texWidth = 0, texHeight = 0;  // its texture (power-of-two padding)
         PatchAperture aperture;
-        unsigned int maskTexture = 0;     // 0: the aperture is used
+        unsigned int maskTexture = 0;  // 0: the aperture is used
         int maskWidth = 0, maskHeight = 0, maskTexWidth = 0, maskTexHeight = 0;
         bool maskHasAlpha = false;
     };

@@ -24,6 +24,11 @@ inline void finite(const std::type_info& type, double v, const char* what) {
         refuse(type, std::string(what) + " must be a finite number.");
 }
 
+inline void position(const std::type_info& type, double x, double y) {
+    finite(type, x, "x");
+    finite(type, y, "y");
+}
+
 inline void aboveZero(const std::type_info& type, double v, const char* what) {
     if (!std::isfinite(v) || !(v > 0))
         refuse(type, std::string(what) + " must be a finite number above zero.");

@@ -19,7 +19,7 @@ void fovix_main() {
         .setDotSize(0.15 | arcdeg)
         .setSpeed(4 | arcdeg)  // per second
         .setCoherence(0.33)
-        .setDirection(-90)     // up: angles turn clockwise from rightwards
+        .setDirection(-90)  // up: angles turn clockwise from rightwards
         .setLifetime(20)
         .setColor(Color::white)
         .centering(canvas.getWidth() * 0.7, canvas.getVcenter());

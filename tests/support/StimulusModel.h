@@ -92,9 +92,9 @@ struct GratingCase {
     double phase;        // degrees
     double frequency;    // cycles per pixel
     double contrast;
-    double mean;         // grey level
-    double x, y;         // centre
-    double size;         // square, pixels
+    double mean;  // grey level
+    double x, y;  // centre
+    double size;  // square, pixels
 };
 
 // Luminance at pixel (px, py); false where the grating draws nothing.

@@ -25,7 +25,8 @@ auto& canvas = FovixTest::sharedCanvas;
 
 const GratingCase cases[] = {
     {"sine", Grating::SINE, Grating::NO_APERTURE, 0, 20, 0, 0.07, 0.9, 0.45, 30, 30, 44},
-    {"sine, 100 degrees, phase 250", Grating::SINE, Grating::NO_APERTURE, 0, 100, 250, 0.2, 0.5, 0.3, 80.5, 30.5, 44},
+    {"sine, 100 degrees, phase 250", Grating::SINE, Grating::NO_APERTURE, 0, 100, 250, 0.2, 0.5, 0.3, 80.5, 30.5,
+     44},
     {"raised cosine", Grating::SINE, Grating::RAISED_COSINE, 10, 135, 45, 0.09, 1, 0.5, 130.25, 30, 48},
     {"Gabor", Grating::SINE, Grating::GAUSSIAN, 7, 60, 90, 0.12, 1, 0.5, 180, 30.75, 44},
     {"dark Gabor", Grating::SINE, Grating::GAUSSIAN, 5, 10, 0, 0.15, 0.95, 0.08, 230.5, 30, 32},
@@ -100,9 +101,10 @@ TEST(StimulusCalibration, GratingsFollowTheCalibrationInForce) {
     // Additive overlap sums stored values, which are not luminance here.
     GratingArray pair(Gabor(), 2);
     pair.setBlend(Grating::ADD);
-    FovixTest::expectException([&] { pair.draw(*canvas); }, typeid(GratingArray), "ARGUMENT ERROR",
-                               "ADD sums stored colour values, which are not luminance under software calibration: "
-                               "calibrate in hardware to add.");
+    FovixTest::expectException(
+        [&] { pair.draw(*canvas); }, typeid(GratingArray), "ARGUMENT ERROR",
+        "ADD sums stored colour values, which are not luminance under software calibration: "
+        "calibrate in hardware to add.");
     Color::forceSoftwareCalibration(false);
     EXPECT_EQ(Color::getCalibrationMode(), Color::HARDWARE_GAMMA_VALUE);
 }

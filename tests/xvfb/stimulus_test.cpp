@@ -35,7 +35,9 @@ const int backgroundLevel = 51;
 class Stimuli : public ::testing::Test {
 protected:
     void SetUp() override { canvas->clear(background, Canvas::BACK); }
-    static Levels region(int left, int top, int w, int h) { return readLevels(left, top, w, h, canvas->getHeight()); }
+    static Levels region(int left, int top, int w, int h) {
+        return readLevels(left, top, w, h, canvas->getHeight());
+    }
 };
 
 Grating gratingOf(const GratingCase& c) {
@@ -56,15 +58,18 @@ Grating gratingOf(const GratingCase& c) {
 const GratingCase gratingCases[] = {
     {"sine, vertical", Grating::SINE, Grating::NO_APERTURE, 0, 0, 0, 0.05, 1, 0.5, 40, 40, 48},
     {"sine, 30 degrees, phase 90", Grating::SINE, Grating::NO_APERTURE, 0, 30, 90, 0.1, 0.8, 0.5, 100.5, 40, 48},
-    {"sine, 117 degrees, fine", Grating::SINE, Grating::NO_APERTURE, 0, 117, 200, 0.31, 0.6, 0.4, 160.25, 40.75, 48},
-    {"sine, horizontal, low contrast", Grating::SINE, Grating::NO_APERTURE, 0, 90, -45, 0.02, 0.1, 0.6, 220, 40, 48},
+    {"sine, 117 degrees, fine", Grating::SINE, Grating::NO_APERTURE, 0, 117, 200, 0.31, 0.6, 0.4, 160.25, 40.75,
+     48},
+    {"sine, horizontal, low contrast", Grating::SINE, Grating::NO_APERTURE, 0, 90, -45, 0.02, 0.1, 0.6, 220, 40,
+     48},
     {"square, 45 degrees", Grating::SQUARE, Grating::NO_APERTURE, 0, 45, 10, 0.07, 0.5, 0.5, 280, 40, 48},
     {"circle", Grating::SINE, Grating::CIRCLE, 0, 60, 30, 0.08, 1, 0.5, 40.5, 110.5, 50},
     {"raised cosine, 8 px edge", Grating::SINE, Grating::RAISED_COSINE, 8, 10, 0, 0.06, 1, 0.5, 110, 110, 56},
-    {"raised cosine, 20 px edge, 150 degrees", Grating::SINE, Grating::RAISED_COSINE, 20, 150, 270, 0.12, 0.7, 0.45,
-     180.3, 110.6, 60},
+    {"raised cosine, 20 px edge, 150 degrees", Grating::SINE, Grating::RAISED_COSINE, 20, 150, 270, 0.12, 0.7,
+     0.45, 180.3, 110.6, 60},
     {"Gabor", Grating::SINE, Grating::GAUSSIAN, 8, 0, 90, 0.1, 1, 0.5, 250, 110, 48},
-    {"Gabor, 75 degrees, phase 33", Grating::SINE, Grating::GAUSSIAN, 6.5, 75, 33, 0.15, 0.9, 0.5, 320.5, 110.25, 40},
+    {"Gabor, 75 degrees, phase 33", Grating::SINE, Grating::GAUSSIAN, 6.5, 75, 33, 0.15, 0.9, 0.5, 320.5, 110.25,
+     40},
 };
 
 }  // namespace
@@ -76,8 +81,8 @@ TEST_F(Stimuli, GratingsMatchTheFormulaWithinOneLevel) {
         const int left = static_cast<int>(std::floor(c.x - c.size / 2)) - 2;
         const int top = static_cast<int>(std::floor(c.y - c.size / 2)) - 2;
         const int side = static_cast<int>(c.size) + 5;
-        EXPECT_EQ(compareGrating(c, FovixTest::identityCalibration("no calibration"), region(left, top, side, side),
-                                 backgroundLevel),
+        EXPECT_EQ(compareGrating(c, FovixTest::identityCalibration("no calibration"),
+                                 region(left, top, side, side), backgroundLevel),
                   "");
     }
 }
@@ -108,8 +113,11 @@ TEST_F(Stimuli, TheMeanColourLandsOnTheLevelOfARectangle) {
         canvas->rect(Rectangle(x, 0, x + 9, 9), Color(m));
         Grating().setSize(10).setContrast(0).setMean(Color(m)).centering(x + 4.5, 14.5).draw(*canvas);
         DotField dots(1);
-        dots.setDotSize(4).setRound(false).setColor(Color(m)).setAperture(DotField::CIRCLE, 0.001).centering(x + 5,
-                                                                                                            25);
+        dots.setDotSize(4)
+            .setRound(false)
+            .setColor(Color(m))
+            .setAperture(DotField::CIRCLE, 0.001)
+            .centering(x + 5, 25);
         dots.draw(*canvas);
         x += 10;
     }
@@ -162,7 +170,8 @@ TEST_F(Stimuli, AnArrayDrawsWhatSingleGratingsDraw) {
     canvas->clear(background, Canvas::BACK);
     for (int i = 0; i < 3; ++i) {
         Gabor one(i == 2 ? 48 : 32, i == 2 ? 7.5 : 5);
-        one.setSpatialFrequency(0.12).setOrientation(ors[i]).setPhase(phs[i]).setContrast(cs[i]).centering(xs[i], 30);
+        one.setSpatialFrequency(0.12).setOrientation(ors[i]).setPhase(phs[i]).setContrast(cs[i]).centering(xs[i],
+                                                                                                           30);
         one.draw(*canvas);
     }
     const Levels single = region(0, 0, 170, 60);
@@ -240,7 +249,8 @@ TEST_F(Stimuli, TheSameSeedDrawsTheSameNoise) {
         for (int column = 0; column < 16; ++column) {
             const double want = 0.5 * (1 + 0.5 * second.sample(column, row)) * 255;
             for (int k = 0; k < 9; ++k)
-                ASSERT_NEAR(a.red(6 + column * 3 + k % 3, 12 + row * 3 + k / 3), want, 1.0) << column << ", " << row;
+                ASSERT_NEAR(a.red(6 + column * 3 + k % 3, 12 + row * 3 + k / 3), want, 1.0)
+                    << column << ", " << row;
         }
     second.redraw();
     EXPECT_NE(second.sample(0, 0), first.sample(0, 0));
@@ -351,7 +361,7 @@ TEST_F(Stimuli, SignalDotsMoveByTheStatedDisplacement) {
     }
     EXPECT_EQ(signals, 20);
     EXPECT_EQ(movedByStep, 20);  // noise dots go their own ways (none wraps in one step here)
-    EXPECT_GE(litMoved, 17);  // the signal dots, less any too near a pixel edge
+    EXPECT_GE(litMoved, 17);     // the signal dots, less any too near a pixel edge
 }
 
 TEST_F(Stimuli, DotsLeavingTheApertureWrapAndExpiredDotsAreReplotted) {
@@ -398,12 +408,12 @@ TEST_F(Stimuli, ImagesAreDrawnThroughMasks) {
             }
             ASSERT_EQ(l.red(x + 50, y), x - 10 < 20 ? 255 : backgroundLevel) << x + 50 << ", " << y;
             const double alpha = std::exp(-r2 / 72);
-            ASSERT_NEAR(l.red(x + 100, y), 255 * alpha + backgroundLevel * (1 - alpha), 1.0) << x + 100 << ", " << y;
+            ASSERT_NEAR(l.red(x + 100, y), 255 * alpha + backgroundLevel * (1 - alpha), 1.0)
+                << x + 100 << ", " << y;
         }
     Image plain(8, 8, Image::RGB, Image::UBYTE);
     FovixTest::expectException([&] { ImageMask(ImageMask::CIRCLE).draw(*canvas, plain, 0, 0); }, typeid(ImageMask),
-                               "ARGUMENT ERROR",
-                               "the image must be quickened (Image::quicken) for this canvas.");
+                               "ARGUMENT ERROR", "the image must be quickened (Image::quicken) for this canvas.");
 }
 
 // ---- degrees of visual angle ------------------------------------------------------------------
@@ -424,8 +434,9 @@ TEST_F(Stimuli, SizesAndFrequenciesInDegreesUseThePhysicalSettings) {
     inPixels.draw(*canvas);
     EXPECT_EQ(region(0, 0, 120, 120).rgb, a.rgb);
     canvas->setPhysicalSettings(0, 0, 0, 0, 0);
-    FovixTest::expectException([&] { inDegrees.draw(*canvas); }, typeid(Canvas), "ARGUMENT ERROR",
-                               "degrees of visual angle need the canvas's physical settings (setPhysicalSettings).");
+    FovixTest::expectException(
+        [&] { inDegrees.draw(*canvas); }, typeid(Canvas), "ARGUMENT ERROR",
+        "degrees of visual angle need the canvas's physical settings (setPhysicalSettings).");
 }
 
 // ---- refusals ---------------------------------------------------------------------------------
