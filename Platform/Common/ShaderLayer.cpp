@@ -236,6 +236,18 @@ float* writeQuad(float* v, double x, double y, double w, double h, const float (
     return v;
 }
 
+// A texture of the layer's own, clamped at its edges.
+GLuint newTexture(GLint filter) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return name;
+}
+
 // Streams the vertices into `buffer` and points the attributes at them.
 void streamVertices(GLuint buffer, const std::vector<float>& vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -520,14 +532,8 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
                 table[static_cast<size_t>(i) * 3 + c] = static_cast<unsigned short>(
                     std::lround(std::clamp(values[c], 0.0, 1.0) * 65535));
         }
-        if (!s.tableTexture) {
-            glGenTextures(1, &s.tableTexture);
-            glBindTexture(GL_TEXTURE_2D, s.tableTexture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
+        if (!s.tableTexture)
+            s.tableTexture = newTexture(GL_LINEAR);  // interpolates between entries
         if (table != s.table) {
             glBindTexture(GL_TEXTURE_2D, s.tableTexture);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
@@ -542,14 +548,8 @@ void ShaderLayer::drawPatches(const PatchKind& kind, int n, ElementSource elemen
     if (kind.wave == PatchKind::NOISE) {
         // One texture holds the samples of the noise drawn last.
         Impl::NoiseTexture& t = s.noise;
-        if (!t.name) {
-            glGenTextures(1, &t.name);
-            glBindTexture(GL_TEXTURE_2D, t.name);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
+        if (!t.name)
+            t.name = newTexture(GL_NEAREST);
         glBindTexture(GL_TEXTURE_2D, t.name);
         if (t.version != kind.noiseVersion || t.columns != kind.noiseColumns || t.rows != kind.noiseRows) {
             const std::vector<float>& samples = *kind.noise;
