@@ -31,7 +31,7 @@ TEST(WinStimuli, GratingsAndGaborsMatchTheFormula) {
     randomize(11);
     Canvas canvas(Canvas::FULLSCREEN);
     canvas.clear(Color(0.2), Canvas::BACK);
-    const int background = readLevels(600, 600, 1, 1, canvas.getHeight()).red(600, 600);
+    const int background = readLevels(2, 2, 1, 1, canvas.getHeight()).red(2, 2);
     for (const GratingCase& c : cases) {
         Grating g;
         g.setWaveform(c.wave)

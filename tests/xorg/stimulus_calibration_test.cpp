@@ -43,7 +43,7 @@ std::vector<double> measuredTable() {
 void drawAndCompare(const Calibration& calibration) {
     const Color background(0.2);
     canvas->clear(background, Canvas::BACK);
-    const int backgroundLevel = FovixTest::readLevels(500, 500, 1, 1, canvas->getHeight()).red(500, 500);
+    const int backgroundLevel = FovixTest::readLevels(2, 2, 1, 1, canvas->getHeight()).red(2, 2);
     for (const GratingCase& c : cases) {
         Grating g;
         g.setWaveform(c.wave)
