@@ -16,8 +16,8 @@ namespace Fovix {
 
 namespace {
 
-constexpr int speeds[] = {1200,   2400,   4800,    9600,    19200,   38400,   57600,
-                          115200, 230400, 460800,  500000,  576000,  921600,  1000000,
+constexpr int speeds[] = {1200,    2400,    4800,    9600,    19200,   38400,   57600,
+                          115200,  230400,  460800,  500000,  576000,  921600,  1000000,
                           1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
 constexpr double longest_pulse_ms = 1000;
 
@@ -65,6 +65,7 @@ struct TriggerPort::Port {
     double width = 0;
     int resetCode = 0;
     bool resetPending = false;
+    int pendingCode = 0;
     Clock resetDue{0ULL};
     Clock codeDone{0ULL};
     double lastPulse = 0;
@@ -99,6 +100,7 @@ TriggerWrite TriggerPort::Port::write(unsigned char code) {
     resetPending = width > 0;
     if (resetPending) {
         codeDone = result.done;
+        pendingCode = resetCode;
         resetDue = result.done + Clock(static_cast<unsigned long long>(width * ticksPerMs));
         hold.unlock();
         changed.notify_one();
@@ -118,7 +120,8 @@ void TriggerPort::Port::writeResets() {
         }
         const Clock now;
         if (now + lateness < resetDue) {
-            changed.wait_for(hold, std::chrono::duration<double, std::milli>((resetDue - lateness - now).at_msec()));
+            changed.wait_for(hold,
+                             std::chrono::duration<double, std::milli>((resetDue - lateness - now).at_msec()));
             continue;
         }
         if (now < resetDue) {
@@ -127,11 +130,11 @@ void TriggerPort::Port::writeResets() {
             hold.lock();
             continue;
         }
-        const int error = system.write(static_cast<unsigned char>(resetCode));
+        const int error = system.write(static_cast<unsigned char>(pendingCode));
         const Clock done;
         resetPending = false;
         if (error)
-            fail(true, resetCode, error);
+            fail(true, pendingCode, error);
         else
             lastPulse = (done - codeDone).at_msec();
     }
@@ -156,7 +159,8 @@ TriggerPort::TriggerPort(const std::string& name, int speed) : port_(std::make_u
         refuse(typeid(TriggerPort), "a port needs a name.");
     if (APISerialPortProperties::isParallelPort(name))
         throw Exception(typeid(TriggerPort), "HARDWARE NOT SUPPORTED",
-                        "parallel ports are not supported: " + quoted(name) + " (use a serial or USB trigger box).");
+                        "parallel ports are not supported: " + quoted(name) +
+                            " (use a serial or USB trigger box).");
     checkSpeed(speed);
     std::string reason;
     switch (port_->system.open(name, speed, reason)) {
@@ -210,8 +214,8 @@ Clock TriggerPort::send(int code) {
 
 void TriggerPort::setPulse(double widthMs, int resetCode) {
     if (!(widthMs >= 0 && widthMs <= longest_pulse_ms))
-        refuse(typeid(*this), "the pulse width is from 0 to " + number(longest_pulse_ms) + " ms, not " +
-                                  number(widthMs) + ".");
+        refuse(typeid(*this),
+               "the pulse width is from 0 to " + number(longest_pulse_ms) + " ms, not " + number(widthMs) + ".");
     checkCode(typeid(*this), resetCode, "a reset code");
     std::lock_guard<std::mutex> hold(port_->lock);
     port_->width = widthMs;

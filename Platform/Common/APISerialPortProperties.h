@@ -27,7 +27,7 @@ public:
 
     // Opens `name` raw 8N1 at `speed` bits per second, without flow control,
     // so that no other opener gets it (Linux: flock and TIOCEXCL; Windows: no
-    // sharing). Anything but OPENED leaves nothing open, with the system's
+    // sharing, and a named mutex for the port). Anything but OPENED leaves nothing open, with the system's
     // text in `reason` (except for NOT_A_PORT).
     Opening open(const std::string& name, int speed, std::string& reason);
     void close();
@@ -49,6 +49,9 @@ public:
 
 private:
     std::intptr_t port_ = -1;  // the file descriptor, or the HANDLE; -1 when none
+    // Windows: a named mutex that claims the port among programs, for drivers
+    // that let a port be opened twice (wine's do); unused on Linux.
+    std::intptr_t claim_ = 0;
 };
 
 }  // namespace Fovix

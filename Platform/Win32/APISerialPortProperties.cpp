@@ -24,11 +24,27 @@ APISerialPortProperties::Opening APISerialPortProperties::open(const std::string
                                                                std::string& reason) {
     close();
     // COM10 and above are reachable only through the device prefix; it does no harm to the others.
-    const std::string path = name.compare(0, device_prefix.size(), device_prefix) == 0 ? name : device_prefix + name;
-    const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string path = name.compare(0, device_prefix.size(), device_prefix) == 0 ? name
+                                                                                       : device_prefix + name;
+    // One claim per device, whichever way its name is written.
+    std::string device = path.substr(device_prefix.size());
+    for (char& letter : device)
+        letter = letter == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    SetLastError(0);
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, ("Global\\Fovix.SerialPort." + device).c_str());
+    const DWORD claimed = GetLastError();
+    if (!mutex || claimed == ERROR_ALREADY_EXISTS) {
+        reason = systemText(mutex ? ERROR_BUSY : claimed);
+        if (mutex)
+            CloseHandle(mutex);
+        return NOT_OPENED;
+    }
+    claim_ = reinterpret_cast<std::intptr_t>(mutex);
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = systemText(GetLastError());
+        close();
         return NOT_OPENED;
     }
     port_ = reinterpret_cast<std::intptr_t>(handle);
@@ -67,10 +83,12 @@ APISerialPortProperties::Opening APISerialPortProperties::open(const std::string
 }
 
 void APISerialPortProperties::close() {
-    if (handleOf(port_) == INVALID_HANDLE_VALUE)
-        return;
-    CloseHandle(handleOf(port_));
+    if (handleOf(port_) != INVALID_HANDLE_VALUE)
+        CloseHandle(handleOf(port_));
     port_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (claim_)
+        CloseHandle(handleOf(claim_));
+    claim_ = 0;
 }
 
 int APISerialPortProperties::write(unsigned char byte) {

@@ -209,10 +209,10 @@ TEST(TriggerPort, ResetCodesFollowAfterThePulseWidth) {
     port->send(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
     const Clock second = port->send(2);  // before 1's reset: one reset, 50 ms after 2
+    port->setPulse(30, 255);             // for the codes to come
     ASSERT_EQ(terminal.waitFor(5), (std::vector<int>{7, 0, 1, 2, 0}));
     EXPECT_GE((terminal.arrival(4) - second).at_msec(), 50.0);
 
-    port->setPulse(30, 255);
     port->send(9);
     const Clock closing;
     port.reset();  // the reset of 9 still comes, at its time
@@ -247,8 +247,7 @@ TEST(TriggerPort, RefusesBadPortsSpeedsAndCodes) {
         {"/dev/lp1", 9600, "HARDWARE NOT SUPPORTED",
          "parallel ports are not supported: \"/dev/lp1\" (use a serial or USB trigger box)."},
         {"", 9600, "ARGUMENT ERROR", "a port needs a name."},
-        {terminal.name, 12345, "ARGUMENT ERROR",
-         "the speed 12345 is not one of the serial port speeds " + speeds},
+        {terminal.name, 12345, "ARGUMENT ERROR", "the speed 12345 is not one of the serial port speeds " + speeds},
         {terminal.name, 0, "ARGUMENT ERROR", "the speed 0 is not one of the serial port speeds " + speeds},
         {terminal.name, -9600, "ARGUMENT ERROR", "the speed -9600 is not one of the serial port speeds " + speeds},
     };
