@@ -34,6 +34,8 @@ namespace Fovix {
 // an exclusive flock, and TIOCEXCL against every other opener but root;
 // Windows: the port opened without sharing, and a claim that every Fovix
 // program respects, since some drivers, wine's among them, share ports).
+// Where ModemManager runs, it probes a new /dev/ttyACM device by writing to it;
+// a udev rule with ENV{ID_MM_DEVICE_IGNORE}="1" for the box keeps it away.
 //
 // Sending: send() writes the byte at once on the calling thread and returns
 // when the system has it, with that time on the Clock, the time base of the
