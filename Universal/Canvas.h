@@ -17,6 +17,7 @@ namespace Fovix {
 class APICanvasProperties;
 class FrameTiming;
 class Image;
+class ShaderLayer;
 
 // The drawing surface of an experiment: takes over the main display for the
 // whole screen and presents frames in step with its refresh.
@@ -229,6 +230,14 @@ public:
     void setPhysicalSettings(double physicalWidth, double physicalHeight, double viewingDistance,
                              int horizontalPixels, int verticalPixels);
     int horizontalArcdegToPixel(double deg);
+    // The same conversion for stimuli, not truncated: pixels across that deg
+    // degrees of visual angle take, centred on the line of sight. Before
+    // setPhysicalSettings (or with settings that give no finite size) it
+    // throws "ARGUMENT ERROR".
+    //
+    //   canvas.setPhysicalSettings(40, 30, 57, 1024, 768);
+    //   canvas.arcdegToPixels(1);     // 25.47...
+    double arcdegToPixels(double deg) const;
     int varticalArcdegToPixel(double deg);
     int getDisplayHorizontalPixelNumber();
     int getDisplayVerticalPixelNumber();
@@ -337,6 +346,8 @@ public:
     READ_ONLY_POINT_ center;
 
 private:
+    friend class ShaderLayer;  // the canvas's shader programs (Platform/Common/ShaderLayer.h)
+
     void adopt(std::unique_ptr<APICanvasProperties> instance);
     void withdrawRegistration();
     void useContext() const;  // this canvas's GL context current
@@ -367,7 +378,8 @@ private:
     Color barColor;
     Color barBackColor;
     std::unique_ptr<APICanvasProperties> api;
-    std::unique_ptr<FrameTiming> timing;  // the flip rules, the checker and the frame log
+    std::unique_ptr<FrameTiming> timing;           // the flip rules, the checker and the frame log
+    mutable std::unique_ptr<ShaderLayer> shaders;  // made at the first stimulus; released with the display
 };
 
 // Display-list names of the four filled unit discs, one per oval size class.
