@@ -10,6 +10,8 @@
 
 namespace Fovix {
 
+struct SwapCompletion;
+
 // Binds one Canvas to the X server named by $DISPLAY (Xlib, GLX, RandR, Present).
 //
 // Take-over: the main display is the CRTC of the primary RandR output (else of
@@ -65,6 +67,9 @@ public:
     // comes too late for it, at the first later one it makes; returns once the
     // frame is on screen, with the vblank's count and time.
     SwapStamp swap(std::uint64_t target);
+    // What the X server said about the last swap: its vblank count and time,
+    // the completion's serial and mode (all zero before the first swap).
+    const SwapCompletion& lastSwapCompletion() const;
 
     // Makes this canvas's GL context current on the calling thread, unless it
     // is already: with several canvases, each draws into its own. Cheap.

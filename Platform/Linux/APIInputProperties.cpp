@@ -4,6 +4,7 @@
 #include "APIMouseProperties.h"
 #include "DisplayGuardian.h"
 #include "XHelpers.h"
+#include "Xwayland.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -62,6 +63,8 @@ void guardAgainstLoss(::Display* display, std::atomic<bool>* lostFlag) {
 
 // The connection for calls made on the program's threads.
 Connection programConnection(nullptr, ConnectionCloser{&programLost});
+// Whether its server is Xwayland: asked once, when it is made.
+bool programOnXwayland = false;
 
 // X pointer buttons 1, 2, 3 are left, middle, right; wheel and others are ignored.
 int buttonOf(int detail) {
@@ -353,7 +356,10 @@ void APIInputProperties::initialize() {
     if (!programConnection)
         return;
     guardAgainstLoss(programConnection.get(), &programLost);
+    programOnXwayland = isXwayland(programConnection.get());
 }
+
+bool APIInputProperties::onXwayland() { return programOnXwayland; }
 
 _XDisplay* APIInputProperties::connection() {
     if (programLost || !programConnection)

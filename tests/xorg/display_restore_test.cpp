@@ -161,6 +161,17 @@ private:
     std::string outputText_;
 };
 
+// Standard error less the lines that say the server's vblank clock runs at
+// another rate than the mode's (Xorg's dummy driver ticks at 60 Hz in the
+// probe's 75 Hz mode).
+std::string withoutRateLine(const std::string& errors) {
+    const std::string start = "Fovix: the X server's vblank clock runs at ";
+    std::string rest = errors;
+    for (std::size_t at; (at = rest.find(start)) != std::string::npos;)
+        rest = rest.substr(0, at) + rest.substr(rest.find('\n', at) + 1);
+    return rest;
+}
+
 // True once `condition` holds, checked every 10 ms for at most `limit`.
 bool becomesTrue(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -264,7 +275,7 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
         EXPECT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), ending.exitStatus);
     }
-    EXPECT_EQ(program.errorText(), ending.errors);
+    EXPECT_EQ(withoutRateLine(program.errorText()), ending.errors);
     EXPECT_EQ(program.outputText(), ending.output);
 
     if (ending.restoredAtExit) {
@@ -315,6 +326,53 @@ TEST(DisplayRestoreScreen, PutsASmallerScreenBackAfterSIGKILL) {
                             std::chrono::milliseconds(1000)));
     EXPECT_EQ(probe.gammaRamp(0), identityRamp());
 }
+
+// Without a guardian (one beside the program that cannot start, or one killed
+// while the program runs) the ending signals still put the display back, from
+// the program itself, and end it with status 1.
+class RestoreWithoutGuardian : public ::testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(RestoreWithoutGuardian, PutsModeAndGammaBackAndExitsWithStatusOne) {
+    const int number = GetParam().first;
+    const bool killed = GetParam().second;
+    DisplayProbe probe;
+    ASSERT_TRUE(restored(probe));
+    FovixTest::TemporaryFolder folder;
+    std::string program = FovixTest::testProgram("display_hold_probe");
+    std::string errors;
+    if (!killed) {
+        program = folder.path() + "/display_hold_probe";
+        const std::string guardian = folder.path() + "/fovix-display-guardian";
+        std::filesystem::copy_file(FovixTest::testProgram("display_hold_probe"), program);
+        std::ofstream(guardian) << "#!/bin/sh\nexit 1\n";
+        std::filesystem::permissions(guardian, std::filesystem::perms::owner_all);
+        errors = "Fovix: the display guardian " + guardian +
+                 " did not start; the display is not put back if the program is killed.\n";
+    }
+    HeldProgram held("SIGTERM", program);
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(held.guardians().size(), killed ? 1u : 0u);
+    for (pid_t guardian : held.guardians()) {
+        kill(guardian, SIGKILL);
+        ASSERT_TRUE(becomesTrue([&] { return processEnded(guardian); }, std::chrono::seconds(2)));
+    }
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
+    EXPECT_EQ(probe.gammaRamp(1), powerRamp(2.2));
+    kill(held.pid(), number);
+    const int status = held.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(withoutRateLine(held.errorText()), errors);
+    EXPECT_TRUE(restored(probe));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RestoreWithoutGuardian,
+                         ::testing::Values(std::make_pair(SIGINT, false), std::make_pair(SIGTERM, false),
+                                           std::make_pair(SIGHUP, false), std::make_pair(SIGTERM, true)),
+                         [](const ::testing::TestParamInfo<std::pair<int, bool>>& info) {
+                             const int n = info.param.first;
+                             return std::string(n == SIGINT ? "SIGINT" : n == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                                    (info.param.second ? "GuardianKilled" : "NoGuardian");
+                         });
 
 // The guardian is a program of its own: the program's globals, built once,
 // write their files once.

@@ -497,6 +497,46 @@ TEST_F(InputTest, WaitAnyTakesPushesNotReadYetEarliestFirstAndTimesOut) {
     EXPECT_EQ(response.code, Keyboard::F);
 }
 
+// Several pushes pending: the key pushed first, at the time of its first push
+// not read yet, however often it or another key was pushed after it.
+TEST_F(InputTest, WaitAnyReportsTheEarliestOfSeveralPendingPushes) {
+    const struct {
+        std::vector<KeySym> taps;
+        std::vector<Keyboard::KeyCode> answers;
+    } cases[] = {
+        {{XK_f, XK_j, XK_f}, {Keyboard::F, Keyboard::J}},
+        {{XK_f, XK_f}, {Keyboard::F}},
+        {{XK_j, XK_f, XK_j, XK_f}, {Keyboard::J, Keyboard::F}},
+    };
+    for (const auto& c : cases) {
+        Input::refresh();
+        Input::flushEvents();
+        for (KeySym tap : c.taps) {
+            hands.tap(tap);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        settle();
+        std::vector<std::pair<Keyboard::KeyCode, Fovix::Clock>> firstPushes;  // from the event queue
+        Input::Event event;
+        while (Input::nextEvent(event))
+            if (event.device == Input::Event::keyboard && event.down &&
+                std::none_of(firstPushes.begin(), firstPushes.end(),
+                             [&](const auto& p) { return p.first == event.code; }) &&
+                event.code != Keyboard::slash)
+                firstPushes.emplace_back(static_cast<Keyboard::KeyCode>(event.code), event.time);
+        ASSERT_EQ(firstPushes.size(), c.answers.size());
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
+            ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, response)) << i;
+            EXPECT_EQ(response.code, c.answers[i]) << i;
+            EXPECT_EQ(response.code, firstPushes[i].first) << i;
+            EXPECT_EQ(response.time, firstPushes[i].second) << i;
+        }
+        Keyboard::Response none{Keyboard::A, Fovix::Clock(0)};
+        EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, none));
+    }
+}
+
 TEST_F(InputTest, WaitAnyRefusesSetsItCouldNeverEnd) {
     Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
     using FovixTest::expectException;
