@@ -1,5 +1,6 @@
 #include "APICanvasProperties.h"
 
+#include "DisplayClaim.h"
 #include "DisplayGuardian.h"
 #include "Exception.h"
 #include "GammaRamp.h"
@@ -81,6 +82,7 @@ struct APICanvasProperties::Session {
     bool hasShown = false;
     std::uint64_t lastShown = 0;
     double lastOnset = 0;
+    std::unique_ptr<DisplayClaim> claim;
     std::unique_ptr<DisplayGuardian> guardian;
 
     int gammaSize = 0;
@@ -98,6 +100,7 @@ struct APICanvasProperties::Session {
     void openDisplay();
     void findMainDisplay();
     void readCrtc();
+    void claimDisplay();
     void guardDisplay();
     void suspendPowerSaving();
     void chooseVisual();
@@ -165,6 +168,16 @@ void APICanvasProperties::Session::readCrtc() {
     const double rate = mode ? refreshRateOf(*mode) : 0;
     modeGivesRate = rate > 0;
     refreshRate = modeGivesRate ? rate : 60.0;
+}
+
+// Another live Fovix program on this display would give back our mode and
+// gamma ramp, and we its: refused, naming it (DisplayClaim.h).
+void APICanvasProperties::Session::claimDisplay() {
+    claim = std::make_unique<DisplayClaim>(display, crtc);
+    onGiveBack([this] { claim.reset(); });
+    if (!claim->held())
+        fail(api_error, "The display is held by another Fovix program, " + claim->holder() +
+                            ": end it before taking the display over.");
 }
 
 // From here on the CRTC's mode and gamma ramp come back as they are now
@@ -605,6 +618,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     auto taken = std::make_unique<Session>();
     taken->openDisplay();
     taken->findMainDisplay();
+    taken->claimDisplay();
     taken->guardDisplay();
     taken->suspendPowerSaving();
     taken->chooseVisual();

@@ -142,7 +142,7 @@ void VblankClock::waitToSwap(std::uint64_t target) {
         events.flush();
         // Never before the blank ahead of the frame's own has passed.
         if (hasSwapped && msc - 1 > lastMsc)
-            awaitVblank(msc - 1, grid.timeOf(msc - 1) + event_slack);
+            awaitVblank(msc - 1, grid.timeOf(msc - 1) + stall_slack);  // a busy server sends it late
         now = monotonicNow();
     }
     targetMsc = msc;

@@ -4,6 +4,8 @@
 // dummy driver, whose CRTC has real modes (60 and 75 Hz) and a real gamma ramp.
 #include <gtest/gtest.h>
 
+#include <fovix.h>
+
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
 #include "DummyDisplay.h"
 #include "TestSupport.h"
@@ -373,6 +375,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, RestoreWithoutGuardian,
                              return std::string(n == SIGINT ? "SIGINT" : n == SIGTERM ? "SIGTERM" : "SIGHUP") +
                                     (info.param.second ? "GuardianKilled" : "NoGuardian");
                          });
+
+// A second program cannot take over a display that a live Fovix program
+// holds: each would give back the other's mode and gamma ramp. It is refused,
+// naming the holder, and the display is left as the holder set it; once the
+// holder has ended, the take-over succeeds.
+TEST(TwoPrograms, TheSecondIsRefusedWhileTheFirstHoldsTheDisplay) {
+    DisplayProbe probe;
+    {
+        HeldProgram first("SIGTERM");
+        ASSERT_TRUE(first.held());
+        FovixTest::expectException([] { Fovix::Canvas second(Fovix::Canvas::FULLSCREEN); },
+                                   "Fovix::APICanvasProperties", "API ERROR",
+                                   "The display is held by another Fovix program, display_hold_probe (process " +
+                                       std::to_string(first.pid()) + "): end it before taking the display over.");
+        EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
+        EXPECT_EQ(probe.gammaRamp(1), powerRamp(2.2));
+        kill(first.pid(), SIGTERM);
+        first.wait();
+    }
+    EXPECT_TRUE(restored(probe));
+    Fovix::Canvas second(Fovix::Canvas::FULLSCREEN);
+    EXPECT_EQ(second.getWidth(), 1024);
+}
 
 // The guardian is a program of its own: the program's globals, built once,
 // write their files once.
