@@ -57,7 +57,7 @@ void PresentEvents::request(std::uint64_t msc, bool stamp) {
     slot.requested = true;
     slot.stamp = stamp;
     const auto serial = static_cast<std::uint32_t>(msc) & ~next_serial_bit;
-    slot.asked = xcb_present_notify_msc(connection, window, serial, msc, 0, 0).sequence;
+    xcb_present_notify_msc(connection, window, serial, msc, 0, 0);
 }
 
 bool PresentEvents::requested(std::uint64_t msc) const {
@@ -119,7 +119,6 @@ void PresentEvents::take(const xcb_generic_event_t* event) {
     if (slot) {
         slot->arrived = true;
         slot->exact = notify->msc == slot->msc;
-        slot->notified = notify->msc;
         slot->time = time;
         slot->sequence = notify->full_sequence;
     }

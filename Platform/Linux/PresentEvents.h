@@ -30,9 +30,7 @@ public:
         bool stamp = false;  // counts as a stamp of its vblank when exact
         bool arrived = false;
         bool exact = false;  // the event is for that very vblank (not one after it, asked for late)
-        std::uint64_t notified = 0;  // the server's count when it sent the event
         double time = 0;             // ns, CLOCK_MONOTONIC
-        std::uint32_t asked = 0;     // the sequence number of the request that asked for it
         std::uint32_t sequence = 0;  // the event's: the last of our requests carried out before it
     };
     // A pixmap presented to the window went on screen (a DRI3 driver's swap).

@@ -169,9 +169,9 @@ SwapStamp VblankClock::swapped(std::uint32_t copyRequest) {
     // The server numbers each notification by the last of our requests it had
     // carried out: one numbered at least the copy's request came after the
     // copy, and the frame appeared at the first such vblank, however long the
-    // swap call took to return. A notification asked for before the copy and
-    // sent after it is that vblank's own, even where a late timer gave it a
-    // later count; one asked for after the copy only bounds the vblank.
+    // swap call took to return. A notification that carries a later count than
+    // its own (a fake vblank's timer fired late) is passed over: the first
+    // that came at its own count says the vblank and its time.
     events.flush();
     for (std::uint64_t msc = targetMsc; msc <= targetMsc + most_late; ++msc) {
         if (!events.requested(msc)) {
@@ -182,13 +182,9 @@ SwapStamp VblankClock::swapped(std::uint32_t copyRequest) {
         if (!awaitVblank(msc, grid.timeOf(msc) + (msc == targetMsc ? stall_slack : event_slack)))
             break;
         const PresentEvents::Vblank* v = events.find(msc);
-        if (before(v->sequence, copyRequest))
+        if (before(v->sequence, copyRequest) || !v->exact)
             continue;
         takeStamps();
-        if (!before(v->asked, copyRequest))
-            return appeared(v->notified, grid.timeOf(v->notified), false);
-        if (!v->exact)
-            return appeared(msc, grid.timeOf(msc), false);
         waitUntil(std::min(grid.timeOf(msc), v->time + 1e6));
         return appeared(msc, v->time, true);
     }

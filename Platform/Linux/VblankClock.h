@@ -33,14 +33,15 @@ class PresentEvents;
 // notification numbered at least the request that copied the frame into the
 // window (WindowCopies) was sent after the copy, and the frame appeared at the
 // first vblank so notified, even when the swap call itself returned after
-// that vblank. A notification asked for less than 0.6 period before its blank
-// may come at once (a server with a fake vblank counts a blank as current
-// from half a period before it): it then says the blank has come, but its time
-// is no stamp. One asked for after its blank had passed (a copy later than
-// the blanks asked for ahead) places the frame at the count the server gave
-// then. Before a frame held for several refreshes is swapped, the
-// notification of the blank before its own has arrived, so that it never
-// replaces its predecessor early.
+// that vblank. A notification with a later count than the one asked for (a
+// fake vblank's timer that fired late, or one asked for once its vblank had
+// passed) is passed over. A notification asked for less than 0.6 period
+// before its blank may come at once (a server with a fake vblank counts a
+// blank as current from half a period before it): it then says the blank has
+// come, but its time is no stamp. Before a frame held for several refreshes
+// is swapped, the notification of the blank before its own has arrived,
+// however late a busy server sends it, so that it never replaces its
+// predecessor early.
 //
 // A counter that jumps (the window's CRTC changed) makes the targets given in
 // its old numbering meaningless: the first frame after the jump is shown at

@@ -5,8 +5,7 @@
 // of its own that receives, in the X server's own order, a Damage report for
 // every copy into the canvas's window and a Present notification of every
 // vblank (its own, each asked for half a second ahead on a window of its own,
-// so each is the event of its vblank, even where a late timer of Xvfb's gives
-// it a later count) besides those the canvas asks for. A frame appeared at the
+// so each is the event of its vblank) besides those the canvas asks for. A frame appeared at the
 // vblank of the first of the witness's own notifications after its copy. The
 // copy is ambiguous where a notification of the canvas's with that vblank's
 // count or a later one came before it (one asked for less than half a period
@@ -14,7 +13,9 @@
 // earlier count came after it (Xvfb times each request's notification on a
 // millisecond timer of its own, so those of one vblank may lie on both sides
 // of a copy), where the notification of the vblank before did not come before
-// it, or where two copies share a vblank.
+// it, where the notification after it came with a later count than its own
+// (its timer fired late: the server's order and its count disagree), or where
+// two copies share a vblank.
 //
 //   FrameWitness witness(canvasWindow);
 //   ... flips ...
@@ -122,12 +123,11 @@ private:
                 if (n->extension == presentOpcode && n->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
                     n->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC) {
                     if (n->window == own) {
-                        // Asked for long before: the event of vblank `serial`, whatever
-                        // count a late timer gave it.
+                        // Asked for long before: the event of vblank `serial`.
                         const std::uint64_t vblank = asked == 0 ? n->msc : vblankOf(n->serial);
                         if (pendingCopy) {
-                            copied.push_back({vblank, ownBeforeCopy + 1 != vblank || labelBeforeCopy >= vblank ||
-                                                          labelAfterCopy < vblank});
+                            copied.push_back({vblank, ownBeforeCopy + 1 != vblank || n->msc != vblank ||
+                                                          labelBeforeCopy >= vblank || labelAfterCopy < vblank});
                             pendingCopy = false;
                         }
                         lastOwn = vblank;
