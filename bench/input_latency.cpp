@@ -34,7 +34,12 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <csignal>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -173,19 +178,67 @@ FlipReaction reactionWhileFlipping(int presses) {
                 stamps.push_back(event.time);
     }
     presser.join();
+    // Each press with the first stamp and the first flag seen after it, before
+    // the next press (a frame that takes longer than the gap sees two presses
+    // as one flag).
     std::vector<double> stampErrors, flagReactions;
-    const size_t n = std::min({sent.size(), stamps.size(), flagSeen.size()});
-    for (size_t i = 0; i < n; ++i) {
-        stampErrors.push_back((stamps[i] - sent[i]).at_msec());
-        flagReactions.push_back((flagSeen[i] - sent[i]).at_msec());
+    const auto firstBetween = [](const std::vector<Fovix::Clock>& times, Fovix::Clock from, const Fovix::Clock* to,
+                                 double& error) {
+        for (const Fovix::Clock& t : times)
+            if (!(t < from) && (!to || t < *to)) {
+                error = (t - from).at_msec();
+                return true;
+            }
+        return false;
+    };
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Fovix::Clock* next = i + 1 < sent.size() ? &sent[i + 1] : nullptr;
+        double error = 0;
+        if (firstBetween(stamps, sent[i], next, error))
+            stampErrors.push_back(error);
+        if (firstBetween(flagSeen, sent[i], next, error))
+            flagReactions.push_back(error);
     }
+    const size_t n = std::min(stampErrors.size(), flagReactions.size());
     if (n == 0 || stamps.size() != sent.size() || flagSeen.size() != sent.size())
         std::fprintf(stderr, "input_latency: %zu presses, %zu stamped, %zu seen by the flag\n", sent.size(),
                      stamps.size(), flagSeen.size());
     if (n == 0)
         return {{0, 0, 0}, {0, 0, 0}, 0};
-    return {summarize(stampErrors), summarize(flagReactions), static_cast<int>(n)};
+    return {summarize(stampErrors), summarize(flagReactions), static_cast<int>(stampErrors.size())};
 }
+
+// Processes that keep a core each busy while they live, at normal priority,
+// as other programs on a shared machine would.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                sched_param normal{};
+                sched_setscheduler(0, SCHED_OTHER, &normal);
+                volatile unsigned long spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                pids.push_back(pid);
+        }
+    }
+    ~BusyLoops() {
+        for (pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> pids;
+};
 
 double cpuSeconds() {
     rusage usage{};
@@ -266,6 +319,14 @@ int main(int argc, char** argv) {
     std::printf(
         "flag-polling reaction, the same presses, once per flip(1):  median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         flipping.flagReaction.median, flipping.flagReaction.p99, flipping.flagReaction.max);
+    FlipReaction loaded{};
+    {
+        BusyLoops busy(2);
+        loaded = reactionWhileFlipping(flipPresses);
+    }
+    std::printf("stamp error beside two busy loops, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, "
+                "max %.3f ms\n",
+                loaded.presses, loaded.stampError.median, loaded.stampError.p99, loaded.stampError.max);
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = SteadyClock::now();

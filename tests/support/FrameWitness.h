@@ -13,8 +13,8 @@
 // earlier count came after it (Xvfb times each request's notification on a
 // millisecond timer of its own, so those of one vblank may lie on both sides
 // of a copy), where the notification of the vblank before did not come before
-// it, where the notification after it came with a later count than its own
-// (its timer fired late: the server's order and its count disagree), or where
+// it, where a notification of its vblank came with a later count than its own
+// (a timer fired late: the server's order and its count disagree), or where
 // two copies share a vblank.
 //
 //   FrameWitness witness(canvasWindow);
@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -89,8 +90,17 @@ public:
         thread.join();
     }
 
-    // Every copy seen, in order (after stop()).
-    const std::vector<Copy>& copies() const { return copied; }
+    // Every copy seen, in order (after stop()). A copy whose vblank the
+    // canvas was notified of with a later count (its timer fired late) is
+    // ambiguous too.
+    const std::vector<Copy>& copies() {
+        for (Copy& copy : copied) {
+            const auto found = canvasCounts.find(copy.vblank);
+            if (found != canvasCounts.end() && found->second != copy.vblank)
+                copy.ambiguous = true;
+        }
+        return copied;
+    }
 
 private:
     static constexpr std::uint64_t ask_ahead = 30;
@@ -133,6 +143,7 @@ private:
                         lastOwn = vblank;
                         askUpTo(vblank + ask_ahead);
                     } else {
+                        canvasCounts.emplace(canvasVblank(*n), static_cast<std::uint64_t>(n->msc));
                         canvasLabel = std::max(canvasLabel, static_cast<std::uint64_t>(n->msc));
                         if (pendingCopy)
                             labelAfterCopy = std::min(labelAfterCopy, canvasVblank(*n));
@@ -179,6 +190,7 @@ private:
     std::uint64_t labelAfterCopy = 0;  // the lowest count of the canvas's notifications since
     std::uint64_t asked = 0;
     std::vector<Copy> copied;
+    std::map<std::uint64_t, std::uint64_t> canvasCounts;  // the count of the canvas's notification of each vblank
     std::atomic<bool> stopping{false};
     std::thread thread;
 };

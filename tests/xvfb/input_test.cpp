@@ -17,7 +17,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <dirent.h>
 #include <future>
+#include <sched.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -495,6 +498,25 @@ TEST_F(InputTest, WaitAnyTakesPushesNotReadYetEarliestFirstAndTimesOut) {
     EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::caret}, 100, response));
     EXPECT_GE((Fovix::Clock() - start).at_msec(), 100);
     EXPECT_EQ(response.code, Keyboard::F);
+}
+
+// The listener runs real-time, one level above AppState HIGH, where the
+// process may (these tests run as root): a busy machine does not delay its stamps.
+TEST_F(InputTest, TheListenerRunsAtRealTimePriority) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "real-time priority needs root, CAP_SYS_NICE or RLIMIT_RTPRIO";
+    int realTime = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    while (const dirent* task = readdir(tasks)) {
+        const int tid = std::atoi(task->d_name);
+        sched_param param{};
+        if (tid > 0 && sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0 &&
+            param.sched_priority == sched_get_priority_min(SCHED_FIFO) + 1)
+            ++realTime;
+    }
+    closedir(tasks);
+    EXPECT_EQ(realTime, 1);
 }
 
 // Several pushes pending: the key pushed first, at the time of its first push
