@@ -33,8 +33,16 @@ struct SwapCompletion;
 // the Present extension's vblank notifications (or, without Present, on a grid
 // started at take-over).
 //
-// The screen saver and DPMS are suspended while the canvas is taken. A mode
-// larger than the screen grows the screen first.
+// The refresh rate is the mode's, unless the Present vblank clock that paces
+// the flips runs at another (measured at take-over; one line on standard
+// error). Which vblank each frame made comes from the server: a locked swap's
+// Present completion, matched by its serial; a paced swap's copy request
+// (WindowCopies) against the vblank notifications (VblankClock). The last
+// swap's completion is kept in one place (lastSwapCompletion).
+//
+// A CRTC that another live Fovix program holds is refused (DisplayClaim.h),
+// naming it: "API ERROR". The screen saver and DPMS are suspended while the
+// canvas is taken. A mode larger than the screen grows the screen first.
 //
 // Everything taken over is given back in reverse order by destroyCanvasInstance,
 // by the destructor, and when a take-over fails half-way. Where the program
