@@ -29,18 +29,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
-#include <csignal>
 #include <sched.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Fovix;
@@ -324,9 +324,10 @@ int main(int argc, char** argv) {
         BusyLoops busy(2);
         loaded = reactionWhileFlipping(flipPresses);
     }
-    std::printf("stamp error beside two busy loops, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, "
-                "max %.3f ms\n",
-                loaded.presses, loaded.stampError.median, loaded.stampError.p99, loaded.stampError.max);
+    std::printf(
+        "stamp error beside two busy loops, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, "
+        "max %.3f ms\n",
+        loaded.presses, loaded.stampError.median, loaded.stampError.p99, loaded.stampError.max);
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = SteadyClock::now();

@@ -468,10 +468,11 @@ void APICanvasProperties::Session::rateFromPresent() {
     const double measured = refreshRateFromStamps(stamps, refreshRate);
     if (!xwayland && measured != refreshRate) {
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "the X server's vblank clock runs at %.2f Hz, not at the display mode's %.2f Hz%s: flips are "
-                      "paced and counted at %.2f Hz.",
-                      measured, refreshRate, modeGivesRate ? "" : " (the mode gives no rate)", measured);
+        std::snprintf(
+            line, sizeof line,
+            "the X server's vblank clock runs at %.2f Hz, not at the display mode's %.2f Hz%s: flips are "
+            "paced and counted at %.2f Hz.",
+            measured, refreshRate, modeGivesRate ? "" : " (the mode gives no rate)", measured);
         timingNotice(line);
     }
     refreshRate = measured;
@@ -536,8 +537,8 @@ SwapStamp APICanvasProperties::Session::swap(std::uint64_t target) {
         glXSwapBuffers(display, window);
         const std::uint32_t copy = copies->copyRequest(first, NextRequest(display), monotonicNow() + event_slack);
         stamp = vblanks->swapped(copy);
-        lastSwap = {stamp.counted, stamp.vblank, static_cast<double>(stamp.onset.ticks), stamp.stamped, copy,
-                    SwapCompletion::paced_copy};
+        lastSwap = {stamp.counted, stamp.vblank, static_cast<double>(stamp.onset.ticks),
+                    stamp.stamped, copy,         SwapCompletion::paced_copy};
     } else {
         stamp = lockedSwap(target);
     }

@@ -36,8 +36,8 @@ std::string programOf(::Display* display, Window window, long& pid) {
     }
     data = nullptr;
     pid = 0;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
         data) {
         if (count == 1 && format == 32)
             pid = *reinterpret_cast<long*>(data);
@@ -84,7 +84,8 @@ DisplayClaim::DisplayClaim(::Display* display, unsigned long crtc)
     // Another program took it at the same moment.
     long otherPid = 0;
     const std::string other = programOf(display, taken, otherPid);
-    otherHolder = (other.empty() ? std::string("a program") : other) + " (process " + std::to_string(otherPid) + ")";
+    otherHolder = (other.empty() ? std::string("a program") : other) + " (process " + std::to_string(otherPid) +
+                  ")";
 }
 
 // Another canvas of this program on the same CRTC keeps the display claimed.

@@ -16,10 +16,10 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -96,9 +96,9 @@ struct sigaction formerActions[3];
         asked[i] = fd >= 0 && GuardianProtocol::sendMessage(fd, GuardianProtocol::restore);
     }
     for (int i = 0; i < max_guarded; ++i) {
-        const bool restored = asked[i] && GuardianProtocol::receiveMessage(guardSlots[i].socket.load(),
-                                                                           restore_timeout_ms) ==
-                                              GuardianProtocol::restored;
+        const bool restored = asked[i] &&
+                              GuardianProtocol::receiveMessage(guardSlots[i].socket.load(), restore_timeout_ms) ==
+                                  GuardianProtocol::restored;
         const int wake = guardSlots[i].wake.load();
         if (!restored && wake >= 0 && GuardianProtocol::sendMessage(wake, GuardianProtocol::restore))
             GuardianProtocol::receiveMessage(guardSlots[i].done.load(), restore_timeout_ms);

@@ -112,7 +112,8 @@ void PresentEvents::take(const xcb_generic_event_t* event) {
         }
     } else {
         Vblank& candidate = vblanks[notify->serial % vblanks.size()];
-        if (candidate.requested && (static_cast<std::uint32_t>(candidate.msc) & ~next_serial_bit) == notify->serial)
+        if (candidate.requested &&
+            (static_cast<std::uint32_t>(candidate.msc) & ~next_serial_bit) == notify->serial)
             slot = &candidate;
     }
     const double time = timeOf(notify->ust);

@@ -29,7 +29,7 @@ public:
         bool requested = false;
         bool stamp = false;  // counts as a stamp of its vblank when exact
         bool arrived = false;
-        bool exact = false;  // the event is for that very vblank (not one after it, asked for late)
+        bool exact = false;          // the event is for that very vblank (not one after it, asked for late)
         double time = 0;             // ns, CLOCK_MONOTONIC
         std::uint32_t sequence = 0;  // the event's: the last of our requests carried out before it
     };
@@ -118,10 +118,10 @@ struct SwapCompletion {
     static constexpr int paced_copy = 16;
     static constexpr int unknown = -1;
 
-    bool counted = false;    // msc counts the server's vblanks (or the pacer's grid)
-    std::uint64_t msc = 0;   // the vblank at which the frame appeared
-    double time = 0;         // ns, CLOCK_MONOTONIC: that vblank's time
-    bool stamped = false;    // time is the server's stamp (UST), not an estimate
+    bool counted = false;      // msc counts the server's vblanks (or the pacer's grid)
+    std::uint64_t msc = 0;     // the vblank at which the frame appeared
+    double time = 0;           // ns, CLOCK_MONOTONIC: that vblank's time
+    bool stamped = false;      // time is the server's stamp (UST), not an estimate
     std::uint32_t serial = 0;  // locked: the completion's Present serial (Mesa's swap count);
                                // paced: the number of the request that copied the frame
     int mode = unknown;

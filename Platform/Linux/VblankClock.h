@@ -18,8 +18,8 @@ class PresentEvents;
 // The blanks form a grid on CLOCK_MONOTONIC (VblankGrid) anchored to the
 // server's notifications of vblanks, which are asked for ahead: those of the
 // next 64 ms (at least two) after each swap and from each frame's blank on
-// before its swap, and for a frame held longer, the one before its blank. Swaps are timed by the grid, not by the arrival of
-// events.
+// before its swap, and for a frame held longer, the one before its blank. Swaps are timed by the grid, not by the
+// arrival of events.
 //
 // A software swap copies the frame, which takes time: a frame makes a blank
 // when it is handed over at least that long before it (the second longest of

@@ -319,9 +319,10 @@ TEST(CanvasTimingCurrentMode, FlipOnePacesAtTheVblankClockAndCountsWhatStallsSki
     }
     EXPECT_EQ(counted, skipped);
     EXPECT_EQ(canvas.FPSStatus.failed, skipped);
-    EXPECT_GE(skipped, 4 * 4);   // each stall passes at least four vblanks of 8.3 ms
+    EXPECT_GE(skipped, 4 * 4);  // each stall passes at least four vblanks of 8.3 ms
     std::sort(quickIntervals.begin(), quickIntervals.end());
     ASSERT_FALSE(quickIntervals.empty());
-    EXPECT_NEAR(quickIntervals[quickIntervals.size() / 2], 1000.0 / 120, 1.0);  // the median frame: one 120 Hz period
+    EXPECT_NEAR(quickIntervals[quickIntervals.size() / 2], 1000.0 / 120,
+                1.0);  // the median frame: one 120 Hz period
 }
 #endif

@@ -60,13 +60,15 @@ public:
         damageNotify = damageExtension->first_event + XCB_DAMAGE_NOTIFY;
         presentOpcode = presentExtension->major_opcode;
         std::free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1), nullptr));
-        std::free(xcb_present_query_version_reply(connection, xcb_present_query_version(connection, 1, 0), nullptr));
+        std::free(
+            xcb_present_query_version_reply(connection, xcb_present_query_version(connection, 1, 0), nullptr));
 
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         own = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, own, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_damage_create(connection, xcb_generate_id(connection), watched, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        xcb_damage_create(connection, xcb_generate_id(connection), watched,
+                          XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         for (xcb_window_t w : {watched, own})
             xcb_present_select_input(connection, xcb_generate_id(connection), w,
                                      XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
@@ -160,8 +162,9 @@ private:
     static std::uint64_t canvasVblank(const xcb_present_complete_notify_event_t& n) {
         const std::uint32_t low = static_cast<std::uint32_t>(n.msc) & 0x7fffffffu;
         const auto behind = static_cast<std::int32_t>(low - n.serial);
-        return (n.serial & 0x80000000u) == 0 && behind >= 0 && behind < 64 ? n.msc - static_cast<std::uint64_t>(behind)
-                                                                           : n.msc;
+        return (n.serial & 0x80000000u) == 0 && behind >= 0 && behind < 64
+                   ? n.msc - static_cast<std::uint64_t>(behind)
+                   : n.msc;
     }
 
     // The full count of a serial (the low 32 bits of the vblank asked for).

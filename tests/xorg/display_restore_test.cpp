@@ -372,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, RestoreWithoutGuardian,
                                            std::make_pair(SIGHUP, false), std::make_pair(SIGTERM, true)),
                          [](const ::testing::TestParamInfo<std::pair<int, bool>>& info) {
                              const int n = info.param.first;
-                             return std::string(n == SIGINT ? "SIGINT" : n == SIGTERM ? "SIGTERM" : "SIGHUP") +
+                             return std::string(n == SIGINT    ? "SIGINT"
+                                                : n == SIGTERM ? "SIGTERM"
+                                                               : "SIGHUP") +
                                     (info.param.second ? "GuardianKilled" : "NoGuardian");
                          });
 

@@ -20,8 +20,8 @@
 #include <dirent.h>
 #include <future>
 #include <sched.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Fovix::Input;
