@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BusyLoops.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -29,18 +31,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <sched.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace Fovix;
@@ -208,38 +205,6 @@ FlipReaction reactionWhileFlipping(int presses) {
     return {summarize(stampErrors), summarize(flagReactions), static_cast<int>(stampErrors.size())};
 }
 
-// Processes that keep a core each busy while they live, at normal priority,
-// as other programs on a shared machine would.
-class BusyLoops {
-public:
-    explicit BusyLoops(int count) {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                sched_param normal{};
-                sched_setscheduler(0, SCHED_OTHER, &normal);
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            if (pid > 0)
-                pids.push_back(pid);
-        }
-    }
-    ~BusyLoops() {
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::vector<pid_t> pids;
-};
-
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -321,7 +286,7 @@ int main(int argc, char** argv) {
         flipping.flagReaction.median, flipping.flagReaction.p99, flipping.flagReaction.max);
     FlipReaction loaded{};
     {
-        BusyLoops busy(2);
+        FovixTest::BusyLoops busy(2);
         loaded = reactionWhileFlipping(flipPresses);
     }
     std::printf(

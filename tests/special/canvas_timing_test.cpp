@@ -22,6 +22,7 @@
 #include <fovix.h>
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+#include "TimingCanvas.h"
 
 #include <algorithm>
 #include <chrono>
@@ -54,14 +55,7 @@ struct Outcome {
 class CanvasTiming : public testing::Test {
 protected:
     void SetUp() override {
-        Fovix::AppState::initialize();
-        Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);  // before the renderer's threads start
-#ifdef FOVIX_TIMING_MODE_HZ
-        probe.offerMode(1024, 768, FOVIX_TIMING_MODE_HZ);
-        canvas = std::make_unique<Canvas>(1024, 768, 32, FOVIX_TIMING_MODE_HZ, Canvas::FULLSCREEN);
-#else
-        canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN);
-#endif
+        canvas = FovixTest::timingCanvas(probe);
         canvas->watchFPS();
         play(std::vector<Step>(3, Step{1}));  // the first flip after watchFPS only starts the count
     }

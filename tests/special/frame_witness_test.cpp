@@ -11,58 +11,22 @@
 
 #include <fovix.h>
 
+#include "BusyLoops.h"
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
 #include "FrameWitness.h"
+#include "TimingCanvas.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using Fovix::Canvas;
 using Fovix::Color;
 
 namespace {
-
-// Processes that keep a core each busy while they live, at normal priority,
-// as other programs on the machine would.
-class BusyLoops {
-public:
-    explicit BusyLoops(int count) {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                sched_param normal{};
-                sched_setscheduler(0, SCHED_OTHER, &normal);  // not the test's real-time level
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            if (pid > 0)
-                pids.push_back(pid);
-        }
-    }
-    ~BusyLoops() {
-        for (pid_t pid : pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::vector<pid_t> pids;
-};
 
 struct FlipRun {
     std::vector<Canvas::FrameRecord> records;
@@ -73,14 +37,7 @@ struct FlipRun {
 class FrameWitnessTest : public testing::Test {
 protected:
     void SetUp() override {
-        Fovix::AppState::initialize();
-        Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);  // before the renderer's threads start
-#ifdef FOVIX_TIMING_MODE_HZ
-        probe.offerMode(1024, 768, FOVIX_TIMING_MODE_HZ);
-        canvas = std::make_unique<Canvas>(1024, 768, 32, FOVIX_TIMING_MODE_HZ, Canvas::FULLSCREEN);
-#else
-        canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN);
-#endif
+        canvas = FovixTest::timingCanvas(probe);
         canvas->clear(Color(0.5), Canvas::BACK);
         canvas->flip(1);
     }
@@ -159,6 +116,6 @@ protected:
 TEST_F(FrameWitnessTest, EveryRecordNamesTheWitnessedVblankOnAnIdleMachine) { expectWitnessed(play(), "idle"); }
 
 TEST_F(FrameWitnessTest, EveryRecordNamesTheWitnessedVblankBesideTwoBusyLoops) {
-    BusyLoops busy(2);
+    FovixTest::BusyLoops busy(2);
     expectWitnessed(play(), "busy");
 }
