@@ -217,11 +217,15 @@ public:
 
     int getWidth() const;
     int getHeight() const;
-    int getColorDepth() const;      // bits per pixel
-    double getRefreshRate() const;  // Hz
-    double getHcenter() const;      // width / 2 (integer halving) - 0.5
-    double getVcenter() const;      // height / 2 (integer halving) - 0.5
-    Point getCenter() const;        // (getHcenter(), getVcenter())
+    int getColorDepth() const;  // bits per pixel
+    // Hz: the rate of the clock that paces the flips. Linux: the mode's
+    // rate, or where the X server's Present vblank clock runs at another (a
+    // virtual server, or a mode without a rate) that clock's, measured at
+    // take-over and said in one line on standard error.
+    double getRefreshRate() const;
+    double getHcenter() const;  // width / 2 (integer halving) - 0.5
+    double getVcenter() const;  // height / 2 (integer halving) - 0.5
+    Point getCenter() const;    // (getHcenter(), getVcenter())
 
     // ---- physical settings and calibration -------------------------------------
 

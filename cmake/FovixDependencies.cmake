@@ -82,7 +82,7 @@ endif()
 
 if(NOT WIN32)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
-  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xext xscrnsaver xcb xcb-present)
+  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xext xscrnsaver xdamage xcb xcb-present)
   pkg_check_modules(FOVIX_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   # OpenGL is public: experiments call glPushMatrix and friends around framework drawing.
   list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL)
