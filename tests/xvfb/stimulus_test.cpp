@@ -500,6 +500,11 @@ TEST(StimulusRefusals, BadParametersAreRefusedWithClearTexts) {
 // A context of OpenGL 1.4 (Mesa's override) runs no shaders: the first
 // stimulus says so, and the program goes on.
 TEST(StimulusRefusals, ACanvasWithoutShadersIsRefused) {
+    // One program holds a display at a time: the probes take it over while this one lets go.
+    struct LetGo {
+        LetGo() { canvas->release(); }
+        ~LetGo() { canvas->set(Canvas::FULLSCREEN); }
+    } letGo;
     const auto shaders = FovixTest::runProgram(FovixTest::testProgram("stimulus_probe"));
     ASSERT_EQ(shaders.exitStatus, 0) << shaders.errors;
     EXPECT_EQ(shaders.output, "drawn\n");
