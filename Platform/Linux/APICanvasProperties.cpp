@@ -61,6 +61,7 @@ struct APICanvasProperties::Session {
     int width = 0;
     int height = 0;
     double refreshRate = 60.0;
+    const char* rateSource = "";
 
     XVisualInfo* visual = nullptr;
     int colorDepth = 0;
@@ -128,6 +129,7 @@ void APICanvasProperties::Session::findMainDisplay() {
     width = DisplayWidth(display, screen);
     height = DisplayHeight(display, screen);
     refreshRate = 60.0;
+    rateSource = "assumed: the X server offers no RandR modes";
 
     if (!offersRandrCrtcs(display))
         return;
@@ -157,6 +159,7 @@ void APICanvasProperties::Session::readCrtc() {
     const XRRModeInfo* mode = findModeInfo(resources.get(), shown.mode);
     const double rate = mode ? refreshRateOf(*mode) : 0;
     refreshRate = rate > 0 ? rate : 60.0;
+    rateSource = rate > 0 ? "the RandR mode's pixel clock and timings" : "assumed: the RandR mode has no timings";
 }
 
 // From here on the CRTC's mode and gamma ramp come back as they are now
@@ -430,6 +433,7 @@ void APICanvasProperties::Session::rateFromPresent() {
         stamps.push_back({presentEvents->nextVblank().msc, presentEvents->nextVblank().time / 1e6});
     }
     refreshRate = refreshRateFromStamps(stamps, refreshRate);
+    rateSource = "the X server's Present vblank stamps (Xwayland's frame clock)";
 }
 
 // A few cleared frames swapped back to back: with swaps locked to the retrace
@@ -567,6 +571,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     if (requested) {
         taken->switchMode(taken->findMode(*requested));
         taken->refreshRate = requested->refreshRate;
+        taken->rateSource = "the requested mode";
     }
     taken->createWindow();
     taken->hidePointer();
@@ -578,6 +583,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     height = session->height;
     colorDepth = session->colorDepth;
     refreshRate = session->refreshRate;
+    refreshRateSource = session->rateSource;
     gammaState = GAMMA_NONE;
     active = true;
     keepFreedMemoryForFrames();
