@@ -15,10 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <locale>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,15 +104,6 @@ private:
     std::unique_ptr<Font> font;
     int capital = 10;  // baseline below a line's top
 };
-
-std::string number(double value, int decimals) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(decimals);
-    out << value;
-    return out.str();
-}
 
 // "1 flip", "2 flips".
 std::string counted(long long n, const std::string& one, const std::string& many) {
@@ -214,7 +203,7 @@ std::vector<std::string> timingReportLines(const std::vector<Record>& records, d
     }
 
     std::string headline = "Frame timing: " + counted(static_cast<long long>(records.size()), "flip", "flips") +
-                           " at " + number(refreshRate, 2) +
+                           " at " + fixedDecimals(refreshRate, 2) +
                            " Hz: " + counted(missedFlips, "missed deadline", "missed deadlines");
     if (missedRefreshes > missedFlips)
         headline += " (" + counted(missedRefreshes, "refresh", "refreshes") + ")";
@@ -263,7 +252,7 @@ Image timingReport(const std::vector<Record>& records, double refreshRate) {
         const int y = flips.y(k * period);
         image.line(flips.left, y, flips.right, y, rule);
         if (y + 12 < labelTop) {
-            text.draw(image, number(k * period, 1), flips.left - 8, y - 5, ink, Font::RIGHT);
+            text.draw(image, fixedDecimals(k * period, 1), flips.left - 8, y - 5, ink, Font::RIGHT);
             labelTop = y - 5;
         }
     }
@@ -318,7 +307,7 @@ Image timingReport(const std::vector<Record>& records, double refreshRate) {
     for (int k = 1; k * period <= flips.high; ++k) {
         const int x = histogram.left + static_cast<int>(std::lround(k * period / bin * columnWidth));
         image.line(x, histogram.top, x, histogram.bottom, rule);
-        const std::string label = number(k * period, 1);
+        const std::string label = fixedDecimals(k * period, 1);
         if (x - text.width(label) / 2 > labelRight + 8) {
             text.draw(image, label, x, histogram.bottom + 6, ink, Font::CENTER);
             labelRight = x + text.width(label) / 2;

@@ -27,18 +27,9 @@ std::string timeText(const std::tm* time) {
     return text;
 }
 
-// Numbers as a methods section gives them, whatever the program's locale.
-std::string fixed(double value, int decimals) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.setf(std::ios::fixed);
-    out.precision(decimals);
-    out << value;
-    return out.str();
-}
-
 std::string perChannel(double r, double g, double b, int decimals) {
-    return fixed(r, decimals) + " / " + fixed(g, decimals) + " / " + fixed(b, decimals) + " (red / green / blue)";
+    return fixedDecimals(r, decimals) + " / " + fixedDecimals(g, decimals) + " / " + fixedDecimals(b, decimals) +
+           " (red / green / blue)";
 }
 
 #ifdef _WIN32
@@ -48,6 +39,15 @@ const char* const time_base = "CLOCK_MONOTONIC";
 #endif
 
 }  // namespace
+
+std::string fixedDecimals(double value, int decimals) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(decimals);
+    out << value;
+    return out.str();
+}
 
 std::vector<RunHeader::Line> RunHeader::lines(const Canvas* canvas) {
     const std::time_t now = std::time(nullptr);
@@ -67,13 +67,14 @@ void RunHeader::addDisplay(const Canvas& canvas, std::vector<Line>& lines) {
     std::string screen = std::to_string(canvas.width) + " x " + std::to_string(canvas.height) + " pixels, " +
                          std::to_string(canvas.colorDepth) + " bits per pixel";
     if (canvas.physicalWidth > 0 && canvas.physicalHeight > 0)
-        screen += "; " + fixed(canvas.physicalWidth, 2) + " x " + fixed(canvas.physicalHeight, 2) + " seen from " +
-                  fixed(canvas.viewingDistance, 2) + " (setPhysicalSettings, one length unit)";
+        screen += "; " + fixedDecimals(canvas.physicalWidth, 2) + " x " + fixedDecimals(canvas.physicalHeight, 2) +
+                  " seen from " + fixedDecimals(canvas.viewingDistance, 2) +
+                  " (setPhysicalSettings, one length unit)";
     lines.emplace_back("screen", screen);
 
-    std::string rate = fixed(canvas.refreshRate, 3) + " Hz (" + canvas.api->refreshRateSource + ")";
+    std::string rate = fixedDecimals(canvas.refreshRate, 3) + " Hz (" + canvas.api->refreshRateSource + ")";
     if (const double measured = canvas.timing->measuredRefreshPeriod(); measured > 0)
-        rate += "; " + fixed(1000.0 / measured, 3) + " Hz measured on the display server's vblank stamps";
+        rate += "; " + fixedDecimals(1000.0 / measured, 3) + " Hz measured on the display server's vblank stamps";
     lines.emplace_back("refresh rate", rate);
     lines.emplace_back("calibration", calibration());
     lines.emplace_back("fovix version", FOVIX_VERSION);
@@ -113,7 +114,7 @@ std::string RunHeader::calibration() {
     for (int c = 0; c < 3; ++c) {
         text += names[c];
         for (std::size_t entry : entries)
-            text += " " + (entry < tables[c]->size() ? fixed((*tables[c])[entry], 4) : std::string("-"));
+            text += " " + (entry < tables[c]->size() ? fixedDecimals((*tables[c])[entry], 4) : std::string("-"));
     }
     return text;
 }

@@ -30,6 +30,10 @@ namespace Fovix {
 
 class Canvas;
 
+// `value` with `decimals` digits after the point, whatever the program's
+// locale: numbers as the headers and the timing report write them.
+std::string fixedDecimals(double value, int decimals);
+
 class RunHeader {
 public:
     using Line = std::pair<std::string, std::string>;  // key, value

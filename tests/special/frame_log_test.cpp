@@ -14,6 +14,7 @@
 #include <fovix.h>
 
 #include "AllocationCounter.h"
+#include "DataTable.h"
 #include "Internal/FrameTiming.h"
 #include "TestSupport.h"
 
@@ -32,12 +33,7 @@ using Fovix::Color;
 
 namespace {
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using FovixTest::contents;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -6,6 +6,7 @@
 // namespace of the test's own.
 #include "Canvas.h"
 #include "DataFile.h"
+#include "DataTable.h"
 #include "Exception.h"
 #include "Image.h"
 #include "TestSupport.h"
@@ -34,12 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using FovixTest::contents;
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
