@@ -8,7 +8,7 @@ namespace Fovix {
 
 FrameLogStream::FrameLogStream(const FrameTiming& timing, std::unique_ptr<SyncedFile> file,
                                const std::string& path, const std::string& header)
-    : timing(timing), file(std::move(file)), path(path) {
+    : timing(timing), storage(timing.logStorage()), file(std::move(file)), path(path) {
     if (!this->file->append(header))
         throw Exception(typeid(Canvas), "FILE ACCESS ERROR",
                         "cannot write to the frame log \"" + path + "\": " + this->file->error() + ".");
@@ -45,7 +45,7 @@ void FrameLogStream::writeBatch() {
     const std::size_t kept = timing.keptRecords();
     if (kept <= written)
         return;
-    if (file->append(frameLogLines(timing.logStorage(), written, kept))) {
+    if (file->append(frameLogLines(storage, written, kept))) {
         written = kept;
         return;
     }

@@ -8,6 +8,8 @@
 // loses at most the last batch. The flip path is not touched: it only
 // publishes each record it keeps (FrameTiming::keptRecords).
 
+#include "Canvas.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -43,6 +45,7 @@ private:
     void writeBatch();
 
     const FrameTiming& timing;
+    const Canvas::FrameRecord* const storage;  // the log's records, in place until the next startLog
     std::unique_ptr<SyncedFile> file;
     std::string path;
     std::size_t written = 0;  // records on the disk

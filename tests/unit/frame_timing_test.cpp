@@ -4,6 +4,7 @@
 // swaps wait for the retrace.
 #include "Internal/FrameTiming.h"
 
+#include "File.h"
 #include "Image.h"
 #include "TestSupport.h"
 
@@ -362,7 +363,7 @@ TEST(FrameLogOnACanvas, RefusesNoCapacityAndBadLabelsAndSavesTheHeaderAndColumns
     FovixTest::TemporaryFolder folder;
     const std::string path = folder.path() + "/frames.tsv";
     canvas.saveFrameLog(path);
-    EXPECT_EQ(canvas.savedFile(), path);
+    EXPECT_EQ(canvas.savedFile(), Fovix::File::decodePath(path));  // backslashes on Windows
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
