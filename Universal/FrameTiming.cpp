@@ -117,8 +117,7 @@ void FrameTiming::flip(FrameDisplay& display, int n) {
 }
 
 void FrameTiming::annotateNext(std::string_view label, bool endsHold) {
-    const std::size_t length = std::min(label.size(), sizeof nextLabel - 1);
-    std::memcpy(nextLabel, label.data(), length);
+    const std::size_t length = label.copy(nextLabel, sizeof nextLabel - 1);  // not memcpy: data() may be null
     nextLabel[length] = '\0';
     nextEndsHold = endsHold;
 }

@@ -37,6 +37,7 @@ TEST(FramePacing, FlipOneHoldsEachFrameARefreshWhereSwapsDoNotWaitForTheRetrace)
     fs::create_directories(folder);
     fs::current_path(folder);
     canvas.startFrameLog("frames.tsv", 60);
+    canvas.watchFPS();  // the time the log's file took to create is not the flips'
     const Clock start;
     for (int i = 0; i < 60; ++i) {
         canvas.clear(Color(i % 2 ? 0.25 : 0.75), Canvas::BACK);
