@@ -34,6 +34,7 @@
 #include "Range.h"
 #include "Rectangle.h"
 #include "TrialList.h"
+#include "TriggerPort.h"
 #include "Units.h"
 #include "VariableMonitor.h"
 
