@@ -4,6 +4,10 @@
 // swaps wait for the retrace.
 #include "Internal/FrameTiming.h"
 
+#include "Internal/FrameLogStream.h"
+#include "Internal/NewFiles.h"
+#include "SyncedFile.h"
+
 #include "File.h"
 #include "Image.h"
 #include "TestSupport.h"
@@ -17,6 +21,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Fovix::Canvas;
@@ -287,6 +292,31 @@ TEST_F(FrameTimingTest, TheLogKeepsRecordsUpToItsCapacityAndSaysOnceWhenFull) {
     timing.stopLog();
     timing.restart(60, display.now());
     EXPECT_EQ(timing.log().size(), 5u);  // the log outlives a new take-over
+}
+
+// The stream's thread writes batches while flips keep records (600 flips in
+// bursts across several batches, as quick as the synthetic display swaps);
+// at the end the file holds the header and exactly the log's lines. Also run
+// under ThreadSanitizer.
+TEST_F(FrameTimingTest, AStreamedLogWritesEveryRecordWhileFlipsGoOn) {
+    FovixTest::TemporaryFolder folder;
+    std::string path;
+    auto file = Fovix::NewFiles::create(folder.path() + "/frames.tsv", typeid(Canvas), "frame log", path);
+    timing.startLog(600);
+    Fovix::FrameLogStream stream(timing, std::move(file), path, "# header\n");
+    for (int burst = 0; burst < 6; ++burst) {
+        for (int i = 0; i < 100; ++i) {
+            timing.annotateNext(i % 2 ? "odd" : "even", false);
+            flip(1);
+        }
+        std::this_thread::sleep_for(Fovix::FrameLogStream::batch_period / 2);
+    }
+    stream.finish();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(timing.log().size(), 600u);
+    EXPECT_EQ(text.str(), "# header\n" + Fovix::frameLogLines(timing.log().data(), 0, 600));
 }
 
 TEST(FrameLogText, IsAHeaderLineAndOneTabSeparatedLinePerFlip) {
