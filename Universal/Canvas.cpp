@@ -7,6 +7,7 @@
 #include "Internal/FrameTiming.h"
 #include "Math/Numeric.h"
 #include "Mouse.h"
+#include "ShaderLayer.h"
 #include "VariableMonitor.h"
 
 #include <GL/gl.h>
@@ -87,6 +88,8 @@ void Canvas::adopt(std::unique_ptr<APICanvasProperties> instance) {
 
 void Canvas::release() {
     if (hasInstance) {
+        useContext();
+        shaders.reset();  // its programs and buffers live in this context
         api->destroyCanvasInstance();
         api.reset();
     }
@@ -310,6 +313,14 @@ void Canvas::setPhysicalSettings(double physicalWidth, double physicalHeight, do
 int Canvas::horizontalArcdegToPixel(double deg) { return arcdegToPixel(deg, horizontalPixels, physicalWidth); }
 
 int Canvas::varticalArcdegToPixel(double deg) { return arcdegToPixel(deg, verticalPixels, physicalHeight); }
+
+double Canvas::arcdegToPixels(double deg) const {
+    const double exact = 2 * (horizontalPixels / physicalWidth) * viewingDistance * std::tan(deg * PI / 360);
+    if (!std::isfinite(exact) || !(physicalWidth > 0) || !(viewingDistance > 0) || horizontalPixels <= 0)
+        throw Exception(typeid(*this), "ARGUMENT ERROR",
+                        "degrees of visual angle need the canvas's physical settings (setPhysicalSettings).");
+    return exact;
+}
 
 // Truncates toward zero. A result that is no int (physical settings never set,
 // a zero size, an angle near 180 degrees) is refused rather than converted.

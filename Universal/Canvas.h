@@ -20,6 +20,7 @@ class FrameLogStream;
 class FrameTiming;
 class Image;
 class RunHeader;
+class ShaderLayer;
 
 // The drawing surface of an experiment: takes over the main display for the
 // whole screen and presents frames in step with its refresh.
@@ -302,11 +303,15 @@ public:
 
     int getWidth() const;
     int getHeight() const;
-    int getColorDepth() const;      // bits per pixel
-    double getRefreshRate() const;  // Hz
-    double getHcenter() const;      // width / 2 (integer halving) - 0.5
-    double getVcenter() const;      // height / 2 (integer halving) - 0.5
-    Point getCenter() const;        // (getHcenter(), getVcenter())
+    int getColorDepth() const;  // bits per pixel
+    // Hz: the rate of the clock that paces the flips. Linux: the mode's
+    // rate, or where the X server's Present vblank clock runs at another (a
+    // virtual server, or a mode without a rate) that clock's, measured at
+    // take-over and said in one line on standard error.
+    double getRefreshRate() const;
+    double getHcenter() const;  // width / 2 (integer halving) - 0.5
+    double getVcenter() const;  // height / 2 (integer halving) - 0.5
+    Point getCenter() const;    // (getHcenter(), getVcenter())
 
     // ---- physical settings and calibration -------------------------------------
 
@@ -315,6 +320,14 @@ public:
     void setPhysicalSettings(double physicalWidth, double physicalHeight, double viewingDistance,
                              int horizontalPixels, int verticalPixels);
     int horizontalArcdegToPixel(double deg);
+    // The same conversion for stimuli, not truncated: pixels across that deg
+    // degrees of visual angle take, centred on the line of sight. Before
+    // setPhysicalSettings (or with settings that give no finite size) it
+    // throws "ARGUMENT ERROR".
+    //
+    //   canvas.setPhysicalSettings(40, 30, 57, 1024, 768);
+    //   canvas.arcdegToPixels(1);     // 25.47...
+    double arcdegToPixels(double deg) const;
     int varticalArcdegToPixel(double deg);
     int getDisplayHorizontalPixelNumber();
     int getDisplayVerticalPixelNumber();
@@ -423,7 +436,8 @@ public:
     READ_ONLY_POINT_ center;
 
 private:
-    friend class RunHeader;  // the display's description in file headers
+    friend class RunHeader;    // the display's description in file headers
+    friend class ShaderLayer;  // the canvas's shader programs (Platform/Common/ShaderLayer.h)
 
     void adopt(std::unique_ptr<APICanvasProperties> instance);
     void present(int n, std::string_view label, bool endsHold);
@@ -461,6 +475,7 @@ private:
     std::unique_ptr<FrameLogStream> logStream;  // the frame log's file while it is streamed
     std::string logFile;
     mutable std::string lastSaved;
+    mutable std::unique_ptr<ShaderLayer> shaders;  // made at the first stimulus; released with the display
 };
 
 // Display-list names of the four filled unit discs, one per oval size class.

@@ -141,8 +141,8 @@ public:
     static void drawImage(const Image& image, double left, double top);
     static void to(Image& image, const Rectangle& source);
 
-private:
-    // The default canvas; throws "NO CANVAS" when there is none.
+    // The default canvas; throws "NO CANVAS" when there is none. Stimuli
+    // drawn without a canvas draw on it.
     static Canvas& canvas();
 };
 

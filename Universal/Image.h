@@ -232,6 +232,7 @@ public:
 private:
     friend class ImageManipulator;
     friend class Canvas;
+    friend class ImageMask;  // draws from the image's texture
     friend class IMAGE_FORMATS::IMAGE_FORMAT;
 
     struct FreeDeleter {

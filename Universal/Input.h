@@ -36,7 +36,12 @@ namespace Fovix {
 //
 // Linux: the listener takes the Clock when the X server's event reaches it,
 // typically a few tenths of a millisecond after the key went down, however
-// rarely the program polls. Windows: there is no listener; the stamp is taken
+// rarely the program polls. It runs at a real-time level where the system
+// allows that (root, CAP_SYS_NICE or RLIMIT_RTPRIO; one line on standard error
+// says where not), so that a busy program or machine does not delay it; and
+// where the X server's event time is on the same clock (a local Xorg or Xvfb),
+// a stamp is never later than that time allows (its millisecond, plus one).
+// Windows: there is no listener; the stamp is taken
 // on the performance counter when the message pump sees the input, that is at
 // the program's next keyboard query (which handles one waiting message),
 // Mouse::update, refresh or nextEvent (which handle all of them): it is only as

@@ -171,8 +171,9 @@ public:
     // (infinity: no limit; 0: only looks). Then consumes that key's pushed
     // flag, puts the key and the time of its push into `response` and answers
     // true; on time-out answers false and leaves `response` alone. As with
-    // wait, a push not read yet ends the wait at once (the earliest, when
-    // several keys have one): call Input::refresh() first to forget them.
+    // wait, a push not read yet ends the wait at once, with the time of that
+    // first push (the key pushed earliest, when several keys have one, however
+    // often any was pushed since): call Input::refresh() first to forget them.
     // Codes no key of the keyboard map carries are ignored.
     // Throws "API ERROR" when there is no keyboard (no X display), and
     // "ARGUMENT ERROR" for an empty set, a code out of range, a set of which no

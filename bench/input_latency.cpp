@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BusyLoops.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -136,6 +138,9 @@ struct FlipReaction {
     Summary stampError;    // ms
     Summary flagReaction;  // ms
     int presses;
+    // The X server's share of the stamp error: its event time (milliseconds of
+    // CLOCK_MONOTONIC on a local Xvfb) minus the press's time, truncated.
+    Summary serverLag;  // ms
 };
 
 // Presses A `presses` times on a connection of its own, 30 to 70 ms apart,
@@ -162,6 +167,7 @@ FlipReaction reactionWhileFlipping(int presses) {
         done = true;
     });
     std::vector<Fovix::Clock> stamps, flagSeen;
+    std::vector<std::uint32_t> serverTimes;
     for (int frame = 0; !done; ++frame) {
         canvas.clear(frame % 2 ? Color::white : Color::black, Canvas::BACK);
         canvas.flip(1);
@@ -169,22 +175,48 @@ FlipReaction reactionWhileFlipping(int presses) {
             flagSeen.push_back(Fovix::Clock());
         Input::Event event;
         while (Input::nextEvent(event))
-            if (event.device == Input::Event::keyboard && event.code == Keyboard::A && event.down)
+            if (event.device == Input::Event::keyboard && event.code == Keyboard::A && event.down) {
                 stamps.push_back(event.time);
+                serverTimes.push_back(event.serverTime);
+            }
     }
     presser.join();
+    // Each press with the first stamp and the first flag seen after it, before
+    // the next press (a frame that takes longer than the gap sees two presses
+    // as one flag).
     std::vector<double> stampErrors, flagReactions;
-    const size_t n = std::min({sent.size(), stamps.size(), flagSeen.size()});
-    for (size_t i = 0; i < n; ++i) {
-        stampErrors.push_back((stamps[i] - sent[i]).at_msec());
-        flagReactions.push_back((flagSeen[i] - sent[i]).at_msec());
+    const auto firstBetween = [](const std::vector<Fovix::Clock>& times, Fovix::Clock from, const Fovix::Clock* to,
+                                 double& error) {
+        for (const Fovix::Clock& t : times)
+            if (!(t < from) && (!to || t < *to)) {
+                error = (t - from).at_msec();
+                return true;
+            }
+        return false;
+    };
+    std::vector<double> serverLags;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Fovix::Clock* next = i + 1 < sent.size() ? &sent[i + 1] : nullptr;
+        double error = 0;
+        if (firstBetween(stamps, sent[i], next, error)) {
+            stampErrors.push_back(error);
+            const auto k = static_cast<size_t>(
+                std::find_if(stamps.begin(), stamps.end(), [&](const Fovix::Clock& t) { return !(t < sent[i]); }) -
+                stamps.begin());
+            const auto sentMs = static_cast<std::uint32_t>(sent[i].ticks / 1000000);
+            serverLags.push_back(static_cast<double>(static_cast<std::int32_t>(serverTimes[k] - sentMs)));
+        }
+        if (firstBetween(flagSeen, sent[i], next, error))
+            flagReactions.push_back(error);
     }
+    const size_t n = std::min(stampErrors.size(), flagReactions.size());
     if (n == 0 || stamps.size() != sent.size() || flagSeen.size() != sent.size())
         std::fprintf(stderr, "input_latency: %zu presses, %zu stamped, %zu seen by the flag\n", sent.size(),
                      stamps.size(), flagSeen.size());
     if (n == 0)
-        return {{0, 0, 0}, {0, 0, 0}, 0};
-    return {summarize(stampErrors), summarize(flagReactions), static_cast<int>(n)};
+        return {{0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}};
+    return {summarize(stampErrors), summarize(flagReactions), static_cast<int>(stampErrors.size()),
+            summarize(serverLags)};
 }
 
 double cpuSeconds() {
@@ -266,6 +298,18 @@ int main(int argc, char** argv) {
     std::printf(
         "flag-polling reaction, the same presses, once per flip(1):  median %.3f ms, p99 %.3f ms, max %.3f ms\n",
         flipping.flagReaction.median, flipping.flagReaction.p99, flipping.flagReaction.max);
+    FlipReaction loaded{};
+    {
+        FovixTest::BusyLoops busy(2);
+        loaded = reactionWhileFlipping(flipPresses);
+    }
+    std::printf(
+        "stamp error beside two busy loops, %d presses read once per flip(1): median %.3f ms, p99 %.3f ms, "
+        "max %.3f ms\n",
+        loaded.presses, loaded.stampError.median, loaded.stampError.p99, loaded.stampError.max);
+    std::printf("  of which the X server's event time after the press (whole ms): idle median %.0f, p99 %.0f; "
+                "beside the busy loops median %.0f, p99 %.0f\n",
+                flipping.serverLag.median, flipping.serverLag.p99, loaded.serverLag.median, loaded.serverLag.p99);
 
     const double cpuBefore = cpuSeconds();
     const auto idleStart = SteadyClock::now();

@@ -23,8 +23,35 @@ if(NOT TARGET Fovix::dSFMT)
     INTERFACE_COMPILE_DEFINITIONS "DSFMT_MEXP=19937")
 endif()
 
+# Stimuli: libepoxy for the entry points of OpenGL 2.0 and later, KISS FFT
+# (single precision) for filtered noise. Debian packages both for Linux;
+# scripts/build-mingw-deps cross-builds them, static, for Windows.
+if(WIN32)
+  find_path(FOVIX_EPOXY_INCLUDE_DIR epoxy/gl.h REQUIRED)
+  find_library(FOVIX_EPOXY_LIBRARY NAMES epoxy REQUIRED)
+  find_path(FOVIX_KISSFFT_INCLUDE_DIR kiss_fftnd.h PATH_SUFFIXES kissfft REQUIRED)
+  find_library(FOVIX_KISSFFT_LIBRARY NAMES kissfft-float REQUIRED)
+  if(NOT TARGET Fovix::epoxy)
+    add_library(Fovix::epoxy UNKNOWN IMPORTED)
+    set_target_properties(Fovix::epoxy PROPERTIES
+      IMPORTED_LOCATION "${FOVIX_EPOXY_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${FOVIX_EPOXY_INCLUDE_DIR}"
+      INTERFACE_LINK_LIBRARIES "opengl32;gdi32")
+    add_library(Fovix::kissfft UNKNOWN IMPORTED)
+    set_target_properties(Fovix::kissfft PROPERTIES
+      IMPORTED_LOCATION "${FOVIX_KISSFFT_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${FOVIX_KISSFFT_INCLUDE_DIR}"
+      INTERFACE_COMPILE_DEFINITIONS "kiss_fft_scalar=float")
+  endif()
+  set(FOVIX_STIMULUS_LIBS Fovix::epoxy Fovix::kissfft)
+else()
+  pkg_check_modules(FOVIX_EPOXY REQUIRED IMPORTED_TARGET epoxy)
+  pkg_check_modules(FOVIX_KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+  set(FOVIX_STIMULUS_LIBS PkgConfig::FOVIX_EPOXY PkgConfig::FOVIX_KISSFFT)
+endif()
+
 set(FOVIX_PUBLIC_LIBS Threads::Threads)
-set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Freetype::Freetype Fovix::dSFMT)
+set(FOVIX_PRIVATE_LIBS PNG::PNG ZLIB::ZLIB Freetype::Freetype Fovix::dSFMT ${FOVIX_STIMULUS_LIBS})
 
 if(WIN32)
   # Windows: Win32, GDI and WGL. The matrix product uses the plain kernel of the
@@ -55,7 +82,7 @@ endif()
 
 if(NOT WIN32)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
-  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xext xscrnsaver xcb xcb-present)
+  pkg_check_modules(FOVIX_X11 REQUIRED IMPORTED_TARGET x11 x11-xcb xrandr xi xfixes xext xscrnsaver xdamage xcb xcb-present)
   pkg_check_modules(FOVIX_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   # OpenGL is public: experiments call glPushMatrix and friends around framework drawing.
   list(APPEND FOVIX_PUBLIC_LIBS OpenGL::GL)

@@ -5,10 +5,10 @@ include(CMakePackageConfigHelpers)
 # headers, in Universal/Internal/, are not installed, and no public header
 # includes them (tests/special/install_consumer.sh checks both).
 set(FOVIX_PUBLIC_HEADERS
-  fovix.h Angle.h AppState.h Canvas.h Clock.h Color.h DataFile.h Display.h Drawable.h
-  Exception.h Figure.h File.h Font.h Framework.h Image.h ImageManipulator.h Input.h
-  Keyboard.h Length.h Matrix.h MatrixExpression.h MatrixOverload.h Mouse.h Point.h
-  Range.h Rectangle.h TrialList.h TriggerPort.h Units.h VariableMonitor.h)
+  fovix.h Angle.h AppState.h Canvas.h Clock.h Color.h DataFile.h Display.h DotField.h Drawable.h
+  Exception.h Extent.h Figure.h File.h Font.h Framework.h Grating.h Image.h ImageManipulator.h
+  ImageMask.h Input.h Keyboard.h Length.h Matrix.h MatrixExpression.h MatrixOverload.h Mouse.h
+  Noise.h Point.h Range.h Rectangle.h TrialList.h TriggerPort.h Units.h VariableMonitor.h)
 set(FOVIX_PUBLIC_MATH_HEADERS Numeric.h Random.h)
 list(TRANSFORM FOVIX_PUBLIC_HEADERS PREPEND Universal/)
 list(TRANSFORM FOVIX_PUBLIC_MATH_HEADERS PREPEND Universal/Math/)

@@ -1,5 +1,6 @@
 #include "APICanvasProperties.h"
 
+#include "DisplayClaim.h"
 #include "DisplayGuardian.h"
 #include "Exception.h"
 #include "GammaRamp.h"
@@ -8,6 +9,7 @@
 #include "RandrCrtc.h"
 #include "ScreenSize.h"
 #include "VblankClock.h"
+#include "WindowCopies.h"
 #include "WindowManager.h"
 #include "XHelpers.h"
 #include "Xwayland.h"
@@ -61,6 +63,7 @@ struct APICanvasProperties::Session {
     int width = 0;
     int height = 0;
     double refreshRate = 60.0;
+    bool modeGivesRate = false;
     const char* rateSource = "";
 
     XVisualInfo* visual = nullptr;
@@ -69,12 +72,18 @@ struct APICanvasProperties::Session {
     GLXContext context = nullptr;
     std::unique_ptr<PresentEvents> presentEvents;
     std::unique_ptr<VblankClock> vblanks;  // null where swaps wait for the retrace
-    // Swaps locked to the retrace: whether their completions arrive, and the
+    std::unique_ptr<WindowCopies> copies;  // with vblanks: which request copied each frame
+    SwapCompletion lastSwap;
+    // Swaps locked to the retrace: whether their completions arrive, the
+    // serial the next swap's completion carries (Mesa's swap count), and the
     // last frame's vblank and time.
     bool swapsCounted = false;
+    bool serialKnown = false;
+    std::uint32_t nextSerial = 0;
     bool hasShown = false;
     std::uint64_t lastShown = 0;
     double lastOnset = 0;
+    std::unique_ptr<DisplayClaim> claim;
     std::unique_ptr<DisplayGuardian> guardian;
 
     int gammaSize = 0;
@@ -92,6 +101,7 @@ struct APICanvasProperties::Session {
     void openDisplay();
     void findMainDisplay();
     void readCrtc();
+    void claimDisplay();
     void guardDisplay();
     void suspendPowerSaving();
     void chooseVisual();
@@ -105,7 +115,7 @@ struct APICanvasProperties::Session {
     void startRetracePacing();
     void rateFromPresent();
     bool checkSwapLock(bool& withEvents);
-    bool awaitCompletion(PresentEvents::Completion& latest, double deadline);
+    bool awaitCompletion(PresentEvents::Completion& found, double deadline);
     SwapStamp swap(std::uint64_t target);
     SwapStamp lockedSwap(std::uint64_t target);
 };
@@ -158,8 +168,20 @@ void APICanvasProperties::Session::readCrtc() {
     height = static_cast<int>(shown.height);
     const XRRModeInfo* mode = findModeInfo(resources.get(), shown.mode);
     const double rate = mode ? refreshRateOf(*mode) : 0;
-    refreshRate = rate > 0 ? rate : 60.0;
-    rateSource = rate > 0 ? "the RandR mode's pixel clock and timings" : "assumed: the RandR mode has no timings";
+    modeGivesRate = rate > 0;
+    refreshRate = modeGivesRate ? rate : 60.0;
+    rateSource = modeGivesRate ? "the RandR mode's pixel clock and timings"
+                               : "assumed: the RandR mode has no timings";
+}
+
+// Another live Fovix program on this display would give back our mode and
+// gamma ramp, and we its: refused, naming it (DisplayClaim.h).
+void APICanvasProperties::Session::claimDisplay() {
+    claim = std::make_unique<DisplayClaim>(display, crtc);
+    onGiveBack([this] { claim.reset(); });
+    if (!claim->held())
+        fail(api_error, "The display is held by another Fovix program, " + claim->holder() +
+                            ": end it before taking the display over.");
 }
 
 // From here on the CRTC's mode and gamma ramp come back as they are now
@@ -395,6 +417,7 @@ constexpr double event_slack = 50e6;  // ns
 void APICanvasProperties::Session::startRetracePacing() {
     presentEvents = std::make_unique<PresentEvents>(XGetXCBConnection(display), static_cast<xcb_window_t>(window));
     onGiveBack([this] { presentEvents.reset(); });
+    rateFromPresent();
     if (lockSwapsToRetrace(display, screen, window)) {
         bool withEvents = false;
         if (checkSwapLock(withEvents)) {
@@ -407,33 +430,65 @@ void APICanvasProperties::Session::startRetracePacing() {
         timingNotice("swaps do not wait for the retrace although swap control was asked for (a driver setting "
                      "such as vblank_mode=0): flips are paced on the X server's vblank clock.");
     }
-    rateFromPresent();
     vblanks = std::make_unique<VblankClock>(*presentEvents, 1e9 / refreshRate);
     onGiveBack([this] { vblanks.reset(); });
+    copies = std::make_unique<WindowCopies>(display, window);
+    onGiveBack([this] { copies.reset(); });
     if (!vblanks->followsPresent())
         timingNotice("the X server gives no vblank counts (no Present extension): flips are paced on the "
                      "refresh period from take-over; counts and onsets are estimates.");
 }
 
-// Under Xwayland the mode's rate is the compositor's rounded into mode
-// timings, and the Present clock that paces the flips may run at another rate
-// (Xwayland.h): some 0.4 s of its stamps decide.
+// The refresh rate is that of the Present clock that paces the flips where it
+// disagrees with the mode's figure: Xvfb's mode gives none (60 Hz is taken)
+// while its clock ticks at -fakescreenfps; Xorg's dummy driver ticks at 60 Hz
+// in any mode; Xwayland's mode is the compositor's rate rounded into mode
+// timings, and its clock may run at another rate than the compositor's
+// (Xwayland.h). Six stamps tell a clock far off; then, and always under
+// Xwayland, some 0.4 s of them decide. One line on standard error says so,
+// except under Xwayland, which has its own.
 void APICanvasProperties::Session::rateFromPresent() {
-    if (!xwayland || !presentEvents->active())
+    if (!presentEvents->active())
         return;
     std::vector<VblankStamp> stamps;
-    const double end = monotonicNow() + 400e6;
-    while (monotonicNow() < end) {
-        presentEvents->requestNext();
-        presentEvents->flush();
-        const double deadline = monotonicNow() + 2e9 / refreshRate + event_slack;
-        while (!presentEvents->nextVblank().arrived)
-            if (!presentEvents->wait(deadline))
-                return;
-        stamps.push_back({presentEvents->nextVblank().msc, presentEvents->nextVblank().time / 1e6});
+    auto collect = [&](std::size_t count, double until) {
+        while (stamps.size() < count || monotonicNow() < until) {
+            presentEvents->requestNext();
+            presentEvents->flush();
+            const double deadline = monotonicNow() + 2e9 / refreshRate + event_slack;
+            while (!presentEvents->nextVblank().arrived)
+                if (!presentEvents->wait(deadline))
+                    return false;
+            stamps.push_back({presentEvents->nextVblank().msc, presentEvents->nextVblank().time / 1e6});
+        }
+        return true;
+    };
+    if (!collect(6, 0))
+        return;
+    if (!xwayland && refreshRateFromStamps(stamps, refreshRate) == refreshRate) {
+        rateSource = std::strcmp(rateSource, "the requested mode") == 0
+                         ? "the requested mode, which the X server's vblank stamps agree with"
+                     : modeGivesRate ? "the RandR mode's pixel clock and timings, which the X server's vblank "
+                                       "stamps agree with"
+                                     : "the X server's vblank stamps (the RandR mode gives no rate)";
+        return;
     }
-    refreshRate = refreshRateFromStamps(stamps, refreshRate);
-    rateSource = "the X server's Present vblank stamps (Xwayland's frame clock)";
+    if (!collect(0, monotonicNow() + 400e6))
+        return;
+    const double measured = refreshRateFromStamps(stamps, refreshRate);
+    if (!xwayland && measured != refreshRate) {
+        char line[200];
+        std::snprintf(
+            line, sizeof line,
+            "the X server's vblank clock runs at %.2f Hz, not at the display mode's %.2f Hz%s: flips are "
+            "paced and counted at %.2f Hz.",
+            measured, refreshRate, modeGivesRate ? "" : " (the mode gives no rate)", measured);
+        timingNotice(line);
+    }
+    if (xwayland || measured != refreshRate)
+        rateSource = xwayland ? "the X server's Present vblank stamps (Xwayland's frame clock)"
+                              : "the X server's Present vblank stamps (not the display mode's figure)";
+    refreshRate = measured;
 }
 
 // A few cleared frames swapped back to back: with swaps locked to the retrace
@@ -465,18 +520,23 @@ bool APICanvasProperties::Session::checkSwapLock(bool& withEvents) {
     return swapsWaitForRetrace(intervals, withEvents ? steps : nullptr, swaps - 1, period / 1e6);
 }
 
-// The latest completion of a swap presented to the window.
-bool APICanvasProperties::Session::awaitCompletion(PresentEvents::Completion& latest, double deadline) {
+// The completion of the swap just made. Mesa numbers the pixmaps it presents
+// by its swap count: each swap's completion carries the serial one past the
+// last one's (the first is taken as it comes), and a late completion of an
+// earlier swap is passed over.
+bool APICanvasProperties::Session::awaitCompletion(PresentEvents::Completion& found, double deadline) {
+    const std::uint32_t expected = nextSerial++;
     for (;;) {
         presentEvents->read();
-        bool taken = false;
         PresentEvents::Completion completion;
         while (presentEvents->takeCompletion(completion)) {
-            latest = completion;
-            taken = true;
-        }
-        if (taken)
+            if (serialKnown && static_cast<std::int32_t>(completion.serial - expected) < 0)
+                continue;
+            found = completion;
+            serialKnown = true;
+            nextSerial = completion.serial + 1;
             return true;
+        }
         if (!presentEvents->wait(deadline))
             return false;
     }
@@ -486,8 +546,12 @@ SwapStamp APICanvasProperties::Session::swap(std::uint64_t target) {
     SwapStamp stamp;
     if (vblanks) {
         vblanks->waitToSwap(target);
+        const unsigned long first = NextRequest(display);
         glXSwapBuffers(display, window);
-        stamp = vblanks->swapped();
+        const std::uint32_t copy = copies->copyRequest(first, NextRequest(display), monotonicNow() + event_slack);
+        stamp = vblanks->swapped(copy);
+        lastSwap = {stamp.counted, stamp.vblank, static_cast<double>(stamp.onset.ticks),
+                    stamp.stamped, copy,         SwapCompletion::paced_copy};
     } else {
         stamp = lockedSwap(target);
     }
@@ -524,6 +588,7 @@ SwapStamp APICanvasProperties::Session::lockedSwap(std::uint64_t target) {
         stamp.vblank = completion.msc;
         stamp.stamped = true;
         lastOnset = completion.time;
+        lastSwap = {true, completion.msc, completion.time, true, completion.serial, completion.mode};
     } else {
         // The completion did not come: counted by the time since the last one.
         const double passed = hasShown ? std::max(1.0, std::round((now - lastOnset) / period)) : 1;
@@ -531,6 +596,8 @@ SwapStamp APICanvasProperties::Session::lockedSwap(std::uint64_t target) {
         lastOnset = now;
     }
     stamp.onset = Clock(static_cast<unsigned long long>(std::llround(lastOnset)));
+    if (!stamp.stamped)
+        lastSwap = {true, stamp.vblank, lastOnset, false, nextSerial - 1, SwapCompletion::unknown};
     hasShown = true;
     lastShown = stamp.vblank;
     return stamp;
@@ -565,6 +632,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     auto taken = std::make_unique<Session>();
     taken->openDisplay();
     taken->findMainDisplay();
+    taken->claimDisplay();
     taken->guardDisplay();
     taken->suspendPowerSaving();
     taken->chooseVisual();
@@ -599,6 +667,11 @@ void APICanvasProperties::flip() {
 void APICanvasProperties::makeCurrent() {
     if (active && glXGetCurrentContext() != session->context)
         glXMakeCurrent(session->display, session->window, session->context);
+}
+
+const SwapCompletion& APICanvasProperties::lastSwapCompletion() const {
+    static const SwapCompletion none;
+    return active ? session->lastSwap : none;
 }
 
 bool APICanvasProperties::countsVblanks() const { return active && (session->vblanks || session->swapsCounted); }

@@ -10,6 +10,8 @@
 
 namespace Fovix {
 
+struct SwapCompletion;
+
 // Binds one Canvas to the X server named by $DISPLAY (Xlib, GLX, RandR, Present).
 //
 // Take-over: the main display is the CRTC of the primary RandR output (else of
@@ -31,8 +33,16 @@ namespace Fovix {
 // the Present extension's vblank notifications (or, without Present, on a grid
 // started at take-over).
 //
-// The screen saver and DPMS are suspended while the canvas is taken. A mode
-// larger than the screen grows the screen first.
+// The refresh rate is the mode's, unless the Present vblank clock that paces
+// the flips runs at another (measured at take-over; one line on standard
+// error). Which vblank each frame made comes from the server: a locked swap's
+// Present completion, matched by its serial; a paced swap's copy request
+// (WindowCopies) against the vblank notifications (VblankClock). The last
+// swap's completion is kept in one place (lastSwapCompletion).
+//
+// A CRTC that another live Fovix program holds is refused (DisplayClaim.h),
+// naming it: "API ERROR". The screen saver and DPMS are suspended while the
+// canvas is taken. A mode larger than the screen grows the screen first.
 //
 // Everything taken over is given back in reverse order by destroyCanvasInstance,
 // by the destructor, and when a take-over fails half-way. Where the program
@@ -65,6 +75,9 @@ public:
     // comes too late for it, at the first later one it makes; returns once the
     // frame is on screen, with the vblank's count and time.
     SwapStamp swap(std::uint64_t target);
+    // What the X server said about the last swap: its vblank count and time,
+    // the completion's serial and mode (all zero before the first swap).
+    const SwapCompletion& lastSwapCompletion() const;
 
     // Makes this canvas's GL context current on the calling thread, unless it
     // is already: with several canvases, each draws into its own. Cheap.

@@ -4,20 +4,27 @@
 #include "APIMouseProperties.h"
 #include "DisplayGuardian.h"
 #include "XHelpers.h"
+#include "Xwayland.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <X11/Xatom.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -62,6 +69,8 @@ void guardAgainstLoss(::Display* display, std::atomic<bool>* lostFlag) {
 
 // The connection for calls made on the program's threads.
 Connection programConnection(nullptr, ConnectionCloser{&programLost});
+// Whether its server is Xwayland: asked once, when it is made.
+bool programOnXwayland = false;
 
 // X pointer buttons 1, 2, 3 are left, middle, right; wheel and others are ignored.
 int buttonOf(int detail) {
@@ -117,6 +126,87 @@ bool isLayoutChange(const XEvent& event, int randrEvents) {
            (event.type == randrEvents + RRScreenChangeNotify || event.type == randrEvents + RRNotify);
 }
 
+// Stamps are only as early as the listener gets the processor once an event is
+// in: it runs real-time, one level above the program's own highest level
+// (AppState HIGH), wherever the process may (root, CAP_SYS_NICE, or an
+// RLIMIT_RTPRIO of 2 or more), so that a busy program or machine does not
+// delay it. It sleeps between events, so that costs the program nothing. Where
+// the system refuses, one line on standard error says so, once.
+void raiseListenerPriority() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return;
+    static std::once_flag said;
+    std::call_once(said, [] {
+        std::fputs("Fovix: the input listener may not run at real-time priority (it needs root, CAP_SYS_NICE or "
+                   "an RLIMIT_RTPRIO of 2): key and button stamps may trail on a busy machine.\n",
+                   stderr);
+    });
+}
+
+// Where the X server's event times are on our clock (Xorg and Xvfb read
+// CLOCK_MONOTONIC in milliseconds, or its coarse variant where that steps by a
+// millisecond or less), an event happened before its time plus a millisecond
+// (plus the coarse clock's step): a stamp taken later than that, by a listener
+// that got the processor late, is put back to it. Checked at the listener's
+// start, three times, by the server's time of a property change against our
+// clock around it; a server elsewhere (another machine, another clock) keeps
+// the stamps as taken.
+class ServerClock {
+public:
+    void check(::Display* display);
+    // The stamp of an event received at `received` with server time `serverMs`.
+    Clock bound(Clock received, std::uint32_t serverMs) const;
+
+private:
+    bool same = false;
+    std::uint64_t slack = 0;  // ns past the event's millisecond
+};
+
+std::uint64_t monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+void ServerClock::check(::Display* display) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly,
+                                        CopyFromParent, CWEventMask, &attributes);
+    const Atom atom = XInternAtom(display, "_FOVIX_TIME", False);
+    same = true;
+    for (int probe = 0; probe < 3 && same; ++probe) {
+        const std::uint64_t before = monotonicNs();
+        XChangeProperty(display, window, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, window, PropertyChangeMask, &event);
+        const std::uint64_t after = monotonicNs();
+        const auto server = static_cast<std::uint32_t>(event.xproperty.time);
+        // Within the round trip, give or take the truncation to milliseconds.
+        same = static_cast<std::int32_t>(server - static_cast<std::uint32_t>(before / 1000000)) >= -1 &&
+               static_cast<std::int32_t>(static_cast<std::uint32_t>(after / 1000000) - server) >= 0;
+    }
+    XDestroyWindow(display, window);
+    timespec coarse{};
+    clock_getres(CLOCK_MONOTONIC_COARSE, &coarse);
+    const std::uint64_t step = static_cast<std::uint64_t>(coarse.tv_sec) * 1000000000u +
+                               static_cast<std::uint64_t>(coarse.tv_nsec);
+    slack = 1000000 + (step <= 1000000 ? step : 0);  // a server takes the coarse clock when it is that fine
+}
+
+Clock ServerClock::bound(Clock received, std::uint32_t serverMs) const {
+    if (!same || serverMs == 0)
+        return received;
+    const std::uint64_t now = received.ticks;
+    const std::uint32_t behind = static_cast<std::uint32_t>(now / 1000000) - serverMs;
+    if (behind > 10000)  // not a time of the last ten seconds
+        return received;
+    const std::uint64_t latest = (now / 1000000 - behind) * 1000000 + slack;
+    return latest < now ? Clock(latest) : received;
+}
+
 // The listener thread, stopped and joined by its destructor at program end.
 class ListenerThread {
 public:
@@ -147,6 +237,7 @@ private:
     std::promise<bool>* started_ = nullptr;
 
     // Listener-thread state.
+    ServerClock serverClock_;
     int opcode_ = 0;
     bool rawEvents_ = false;
     int randrEvents_ = -1;
@@ -209,6 +300,7 @@ void ListenerThread::stop() {
 }
 
 void ListenerThread::run() {
+    raiseListenerPriority();
     Connection connection(XOpenDisplay(nullptr), ConnectionCloser{&lost_});
     if (!connection) {
         started_->set_value(false);
@@ -217,6 +309,7 @@ void ListenerThread::run() {
     ::Display* display = connection.get();
     guardAgainstLoss(display, &lost_);
 
+    serverClock_.check(display);
     rawEvents_ = selectRawEvents(display, opcode_);
     randrEvents_ = selectLayoutChanges(display);
     area_ = mainDisplayArea(display);
@@ -295,7 +388,8 @@ bool ListenerThread::takeEvents(::Display* display) {
 
 void ListenerThread::takeRawEvent(XGenericEventCookie& cookie) {
     const XIRawEvent& raw = *static_cast<const XIRawEvent*>(cookie.data);
-    const InputLog::Stamp stamp = {Clock(), static_cast<std::uint32_t>(raw.time)};
+    const auto serverTime = static_cast<std::uint32_t>(raw.time);
+    const InputLog::Stamp stamp = {serverClock_.bound(Clock(), serverTime), serverTime};
     const bool down = cookie.evtype == XI_RawKeyPress || cookie.evtype == XI_RawButtonPress;
     switch (cookie.evtype) {
     case XI_RawKeyPress:
@@ -353,7 +447,10 @@ void APIInputProperties::initialize() {
     if (!programConnection)
         return;
     guardAgainstLoss(programConnection.get(), &programLost);
+    programOnXwayland = isXwayland(programConnection.get());
 }
+
+bool APIInputProperties::onXwayland() { return programOnXwayland; }
 
 _XDisplay* APIInputProperties::connection() {
     if (programLost || !programConnection)

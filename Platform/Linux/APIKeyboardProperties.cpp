@@ -14,6 +14,7 @@ namespace Fovix {
 APIKeyboardProperties::KeySet APIKeyboardProperties::key[4] = {};
 unsigned char APIKeyboardProperties::keybinder[Keyboard::keyCodeCount] = {};
 APIKeyboardProperties::KeySet APIKeyboardProperties::keysDown_ = {};
+unsigned long long APIKeyboardProperties::flagTime_[2][256] = {};
 
 namespace {
 
@@ -125,16 +126,23 @@ void APIKeyboardProperties::bindKeyCode() {
 void APIKeyboardProperties::sampleLocked(const KeySet& now, const InputLog::Stamp& stamp) {
     KeySet& pressedSet = key[Keyboard::pressed];
     KeySet changed{};
+    KeySet raised[2]{};  // flags released (0) and pushed (1) set by this sample
     for (int w = 0; w < 4; ++w) {
         const std::uint64_t before = pressedSet.word[w];
         key[Keyboard::previous].word[w] = before;
         pressedSet.word[w] = now.word[w];
+        raised[1].word[w] = now.word[w] & ~before & ~key[Keyboard::pushed].word[w];
+        raised[0].word[w] = before & ~now.word[w] & ~key[Keyboard::released].word[w];
         key[Keyboard::pushed].word[w] |= now.word[w] & ~before;
         key[Keyboard::released].word[w] |= before & ~now.word[w];
         changed.word[w] = before ^ now.word[w];
     }
     if (changed.empty())
         return;
+    for (int down = 0; down < 2; ++down)
+        for (int keycode = 0; keycode < 256 && !raised[down].empty(); ++keycode)
+            if (raised[down].has(keycode))
+                flagTime_[down][keycode] = stamp.time.ticks;
     for (int code = 0; code < Keyboard::keyCodeCount; ++code) {
         const int keycode = keybinder[code];
         if (keycode != 0 && changed.has(keycode))
@@ -201,12 +209,13 @@ int APIKeyboardProperties::waitAny(const Keyboard::KeyCode* codes, int count, bo
         for (int i = 0; i < count; ++i) {
             const int keycode = keybinder[codes[i]];
             if (keycode != 0 && key[edge].has(keycode) &&
-                (found < 0 || InputLog::keyTime(codes[i], down) < InputLog::keyTime(codes[found], down)))
+                (found < 0 || flagTime_[down][keycode] < flagTime_[down][keybinder[codes[found]]]))
                 found = i;
         }
         if (found >= 0) {
-            key[edge].set(keybinder[codes[found]], false);
-            time = InputLog::keyTime(codes[found], down);
+            const int keycode = keybinder[codes[found]];
+            key[edge].set(keycode, false);
+            time = Clock(flagTime_[down][keycode]);
             return found;
         }
         const auto now = std::chrono::steady_clock::now();

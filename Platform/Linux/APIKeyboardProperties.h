@@ -50,8 +50,9 @@ public:
     static bool available();
     // Waits until the pushed (down) or released (!down) flag of one of the
     // `count` codes is set, at most `timeoutMs` milliseconds; clears it and
-    // answers its index in `codes` with the time of that change in `time`.
-    // When several are set, the earliest change wins. -1 on time-out.
+    // answers its index in `codes` with the time of that change in `time`:
+    // the first change since the flag was last cleared. When several are set,
+    // the one set earliest wins. -1 on time-out.
     static int waitAny(const Keyboard::KeyCode* codes, int count, bool down, double timeoutMs, Clock& time);
 
     // The keys down now on `display` (one keymap round trip; takes no lock).
@@ -68,6 +69,9 @@ public:
 private:
     static void sampleLocked(const KeySet& now, const InputLog::Stamp& stamp);
     static KeySet keysDown_;  // the keys down now, as the listener follows them
+    // When each released (0) and pushed (1) flag was set: the first change not
+    // read yet, which waitAny reports.
+    static unsigned long long flagTime_[2][256];
 };
 
 }  // namespace Fovix

@@ -1,7 +1,6 @@
 #include "APIMouseProperties.h"
 
 #include "APIInputProperties.h"
-#include "Xwayland.h"
 
 #include <X11/Xlib.h>
 
@@ -94,7 +93,7 @@ void APIMouseProperties::setPosition(int x, int y, bool publish) {
     ::Display* display = APIInputProperties::connection();
     // Xwayland honours no warp (the compositor owns the pointer), and one has
     // crashed it under a compositor without a seat: none is sent.
-    const bool warps = display && !isXwayland(display);
+    const bool warps = display && !APIInputProperties::onXwayland();
     Position moved = {x, y};
     if (warps) {
         // The pointer stays on the main display; clamping here also keeps far

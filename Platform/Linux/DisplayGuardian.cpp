@@ -1,5 +1,6 @@
 #include "DisplayGuardian.h"
 #include "DisplayGuardianProtocol.h"
+#include "SavedDisplay.h"
 #include "XHelpers.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -64,28 +67,42 @@ void sayUnguarded(const std::string& why) {
 
 // ---- ending by a signal or by losing the server -------------------------------------
 
-// What the handlers need: a signal handler reaches static data only.
+// What the handlers need: a signal handler reaches static data only. Each
+// guarded CRTC has a slot: its guardian's socket (-1 without one) and its
+// restorer's pipes (RestoreThread).
 const int max_guarded = 8;
-std::atomic<int> guardianSockets[max_guarded] = {-1, -1, -1, -1, -1, -1, -1, -1};
+struct GuardSlot {
+    std::atomic<bool> taken{false};
+    std::atomic<int> socket{-1};
+    std::atomic<int> wake{-1};  // the restorer's: written to restore
+    std::atomic<int> done{-1};  // read: restored
+};
+GuardSlot guardSlots[max_guarded];
 std::atomic<pid_t> guardedProgram{0};  // a forked child is not the program
 std::atomic<bool> ending{false};
 const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction formerActions[3];
 
-// Only async-signal-safe calls from here on.
+// Only async-signal-safe calls from here on. The guardians restore; where one
+// does not answer (there is none, or it was killed), the program's restorer.
 [[noreturn]] void endProgram(const char* line) {
     if (ending.exchange(true)) {
         for (;;)
             pause();  // another thread is ending the program
     }
-    for (std::atomic<int>& socket : guardianSockets) {
-        const int fd = socket.load();
-        if (fd >= 0 && !GuardianProtocol::sendMessage(fd, GuardianProtocol::restore))
-            socket = -1;
+    bool asked[max_guarded] = {};
+    for (int i = 0; i < max_guarded; ++i) {
+        const int fd = guardSlots[i].socket.load();
+        asked[i] = fd >= 0 && GuardianProtocol::sendMessage(fd, GuardianProtocol::restore);
     }
-    for (std::atomic<int>& socket : guardianSockets)
-        if (socket.load() >= 0)
-            GuardianProtocol::receiveMessage(socket.load(), restore_timeout_ms);
+    for (int i = 0; i < max_guarded; ++i) {
+        const bool restored = asked[i] &&
+                              GuardianProtocol::receiveMessage(guardSlots[i].socket.load(), restore_timeout_ms) ==
+                                  GuardianProtocol::restored;
+        const int wake = guardSlots[i].wake.load();
+        if (!restored && wake >= 0 && GuardianProtocol::sendMessage(wake, GuardianProtocol::restore))
+            GuardianProtocol::receiveMessage(guardSlots[i].done.load(), restore_timeout_ms);
+    }
     if (line && write(STDERR_FILENO, line, std::strlen(line)) < 0) {
         // Nothing more can be said.
     }
@@ -104,14 +121,82 @@ void endBySignal(int number) {
 
 int onIOError(::Display*) { DisplayGuardian::connectionLost(); }
 
-// Puts `to` into the first slot of `slots` that holds `from`: takes a free
-// slot, or frees a taken one.
-template <typename T>
-void replaceFirst(std::atomic<T> (&slots)[max_guarded], T from, T to) {
-    for (std::atomic<T>& slot : slots) {
-        T expected = from;
-        if (slot.compare_exchange_strong(expected, to))
+// Puts the display back from inside the program when a signal ends it and no
+// guardian answers: a thread of its own, with the ending signals blocked and
+// an X connection of its own, both made at take-over with the state as it was
+// then. It sleeps on a socket; the signal handler wakes it and waits for its
+// answer, so that no X call is ever made in a signal handler.
+class RestoreThread {
+public:
+    RestoreThread(const std::string& displayName, unsigned long crtc);
+    ~RestoreThread();
+    RestoreThread(const RestoreThread&) = delete;
+    RestoreThread& operator=(const RestoreThread&) = delete;
+
+    bool running() const { return thread.joinable(); }
+    int wakeEnd() const { return ends[0]; }  // send restore, then read restored
+
+private:
+    void run();
+    static int returnToExit(::Display*) { return 0; }
+    // The server is gone, and with it what there was to put back.
+    static void serverGone(::Display*, void* self) {
+        GuardianProtocol::sendMessage(static_cast<RestoreThread*>(self)->ends[1], GuardianProtocol::restored);
+        for (;;)
+            pause();  // the program is ending
+    }
+
+    ::Display* display = nullptr;
+    SavedDisplay saved;
+    int ends[2] = {-1, -1};  // [0] the program's, [1] the thread's
+    std::thread thread;
+};
+
+RestoreThread::RestoreThread(const std::string& displayName, unsigned long crtc) {
+    display = XOpenDisplay(displayName.c_str());
+    if (!display)
+        return;
+    handleIOErrorsOf(display, returnToExit);
+    XSetIOErrorExitHandler(display, serverGone, this);
+    saved.crtc = static_cast<RRCrtc>(crtc);
+    if (!saved.read(display) || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    sigset_t blocked, former;
+    sigemptyset(&blocked);
+    for (int signal : handled_signals)
+        sigaddset(&blocked, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked, &former);  // the thread starts with them blocked
+    try {
+        thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+}
+
+RestoreThread::~RestoreThread() {
+    if (thread.joinable()) {
+        GuardianProtocol::sendMessage(ends[0], GuardianProtocol::release);
+        thread.join();
+    }
+    for (int fd : ends)
+        if (fd >= 0)
+            close(fd);
+    if (display) {
+        stopHandlingIOErrorsOf(display);
+        XCloseDisplay(display);
+    }
+}
+
+void RestoreThread::run() {
+    for (;;) {
+        const char message = GuardianProtocol::receiveMessage(ends[1], -1);
+        if (message != GuardianProtocol::restore)
             return;
+        {
+            XErrorTrap refused(display);  // a request refused is skipped; the rest is still put back
+            saved.restore(display);
+        }
+        GuardianProtocol::sendMessage(ends[1], GuardianProtocol::restored);
     }
 }
 
@@ -126,7 +211,9 @@ struct DisplayGuardian::Process {
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    bool running() const { return socket >= 0; }
+    // Whether the display is put back at the ending signals: by the guardian,
+    // or failing that by the program's own restorer.
+    bool running() const { return socket >= 0 || (restorer && restorer->running()); }
 
     const std::string displayName;
     const unsigned long crtc;
@@ -140,6 +227,8 @@ private:
 
     int socket = -1;
     pid_t pid = -1;
+    std::unique_ptr<RestoreThread> restorer;
+    int slot = -1;
 };
 
 namespace {
@@ -153,23 +242,26 @@ int handlersInstalled = 0;
 
 DisplayGuardian::Process::Process(const std::string& displayName, unsigned long crtc)
     : displayName(displayName), crtc(crtc) {
+    restorer = std::make_unique<RestoreThread>(displayName, crtc);
     const std::string path = findGuardian();
     if (path.empty()) {
         sayUnguarded(std::string("the display guardian (") + guardian_name + ") was not found");
-        return;
+    } else {
+        spawn(path);
+        if (!waitUntilReady())
+            sayUnguarded("the display guardian " + path + " did not start");
     }
-    spawn(path);
-    if (!waitUntilReady()) {
-        sayUnguarded("the display guardian " + path + " did not start");
-        return;
-    }
-    installHandlers();
+    if (running())
+        installHandlers();
 }
 
 DisplayGuardian::Process::~Process() {
-    if (socket < 0)
+    if (!running())
         return;
     removeHandlers();
+    restorer.reset();
+    if (socket < 0)
+        return;
     // Canvases given back out of order may have put back each other's changes.
     if (shared && GuardianProtocol::sendMessage(socket, GuardianProtocol::restore))
         GuardianProtocol::receiveMessage(socket, restore_timeout_ms);
@@ -236,7 +328,16 @@ bool DisplayGuardian::Process::waitUntilReady() {
 
 // Called with guardiansLock held.
 void DisplayGuardian::Process::installHandlers() {
-    replaceFirst(guardianSockets, -1, socket);
+    for (int i = 0; i < max_guarded && slot < 0; ++i) {
+        bool free = false;
+        if (guardSlots[i].taken.compare_exchange_strong(free, true)) {
+            slot = i;
+            guardSlots[i].socket = socket;
+            const int wake = restorer && restorer->running() ? restorer->wakeEnd() : -1;
+            guardSlots[i].done = wake;
+            guardSlots[i].wake = wake;
+        }
+    }
     if (handlersInstalled++ > 0)
         return;
     guardedProgram = getpid();
@@ -251,7 +352,13 @@ void DisplayGuardian::Process::installHandlers() {
 
 void DisplayGuardian::Process::removeHandlers() {
     std::lock_guard<std::recursive_mutex> lock(guardiansLock);
-    replaceFirst(guardianSockets, socket, -1);
+    if (slot >= 0) {
+        guardSlots[slot].wake = -1;
+        guardSlots[slot].done = -1;
+        guardSlots[slot].socket = -1;
+        guardSlots[slot].taken = false;
+        slot = -1;
+    }
     if (--handlersInstalled > 0)
         return;
     for (int i = 0; i < 3; ++i)

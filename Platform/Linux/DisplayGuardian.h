@@ -23,7 +23,11 @@ namespace Fovix {
 //     given back out of order);
 //   - the program ends by SIGINT, SIGTERM or SIGHUP, or loses its X connection:
 //     the handlers installed here ask it to restore, wait for its answer, and
-//     end the program with status 1;
+//     end the program with status 1. Where no guardian answers (none was
+//     found, it did not start in time, or it was killed), a thread of the
+//     program's own restores instead, with an X connection and the state it
+//     took at take-over (no X call is made in a signal handler); so the
+//     handlers are installed either way;
 //   - the program ends otherwise (SIGKILL, exit() with a canvas taken): the
 //     guardian sees it end and restores on its own.
 // It runs in a session of its own and ignores the signals that end programs

@@ -54,7 +54,7 @@ void PresentEvents::request(std::uint64_t msc, bool stamp) {
     Vblank& slot = vblanks[msc % vblanks.size()];
     slot = Vblank();
     slot.msc = msc;
-    slot.asked = true;
+    slot.requested = true;
     slot.stamp = stamp;
     const auto serial = static_cast<std::uint32_t>(msc) & ~next_serial_bit;
     xcb_present_notify_msc(connection, window, serial, msc, 0, 0);
@@ -62,7 +62,7 @@ void PresentEvents::request(std::uint64_t msc, bool stamp) {
 
 bool PresentEvents::requested(std::uint64_t msc) const {
     const Vblank& slot = vblanks[msc % vblanks.size()];
-    return slot.asked && slot.msc == msc;
+    return slot.requested && slot.msc == msc;
 }
 
 // Divisor 1, remainder 0: the first vblank after the server's current one.
@@ -70,13 +70,11 @@ void PresentEvents::requestNext() {
     if (!special)
         return;
     next = Vblank();
-    next.asked = true;
+    next.requested = true;
     next.stamp = true;
     ++nextCount;
     xcb_present_notify_msc(connection, window, next_serial_bit | (nextCount & ~next_serial_bit), 0, 1, 0);
 }
-
-std::uint32_t PresentEvents::mark() { return xcb_no_operation(connection).sequence; }
 
 void PresentEvents::flush() { xcb_flush(connection); }
 
@@ -100,6 +98,7 @@ void PresentEvents::take(const xcb_generic_event_t* event) {
         c.serial = notify->serial;
         c.msc = notify->msc;
         c.time = timeOf(notify->ust);
+        c.mode = notify->mode;
         ++completionsAdded;
         if (completionsAdded - completionsTaken > completions.size())
             completionsTaken = completionsAdded - completions.size();
@@ -107,13 +106,14 @@ void PresentEvents::take(const xcb_generic_event_t* event) {
     }
     Vblank* slot = nullptr;
     if (notify->serial & next_serial_bit) {
-        if (next.asked && (notify->serial & ~next_serial_bit) == (nextCount & ~next_serial_bit)) {
+        if (next.requested && (notify->serial & ~next_serial_bit) == (nextCount & ~next_serial_bit)) {
             slot = &next;
             next.msc = notify->msc;
         }
     } else {
         Vblank& candidate = vblanks[notify->serial % vblanks.size()];
-        if (candidate.asked && (static_cast<std::uint32_t>(candidate.msc) & ~next_serial_bit) == notify->serial)
+        if (candidate.requested &&
+            (static_cast<std::uint32_t>(candidate.msc) & ~next_serial_bit) == notify->serial)
             slot = &candidate;
     }
     const double time = timeOf(notify->ust);
@@ -167,7 +167,7 @@ bool PresentEvents::wait(double deadline) {
 
 const PresentEvents::Vblank* PresentEvents::find(std::uint64_t msc) const {
     const Vblank& slot = vblanks[msc % vblanks.size()];
-    return slot.asked && slot.msc == msc ? &slot : nullptr;
+    return slot.requested && slot.msc == msc ? &slot : nullptr;
 }
 
 bool PresentEvents::takeCompletion(Completion& completion) {

@@ -14,9 +14,11 @@ namespace Fovix {
 //
 // Two kinds are kept: notifications of vblanks asked for with request() or
 // requestNext(), by vblank count (MSC) with the server's time (UST, mapped onto
-// CLOCK_MONOTONIC nanoseconds) and the sequence number of the last request the
-// server had processed when it sent the event; and the completions of pixmaps
-// presented to the window (a DRI3 driver's swaps), in order.
+// CLOCK_MONOTONIC nanoseconds) and the sequence number of the last request of
+// this connection the server had processed when it sent the event (so a
+// notification numbered at least a request's number was sent after that
+// request was carried out); and the completions of pixmaps presented to the
+// window (a DRI3 driver's swaps), in order.
 //
 // Without the Present extension (or when the selection is refused) it is
 // inactive: nothing is asked and nothing arrives.
@@ -24,17 +26,19 @@ class PresentEvents {
 public:
     struct Vblank {
         std::uint64_t msc = 0;  // the vblank asked for
-        bool asked = false;
+        bool requested = false;
         bool stamp = false;  // counts as a stamp of its vblank when exact
         bool arrived = false;
-        bool exact = false;  // the event is for that very vblank (not one after it, asked for late)
-        double time = 0;     // ns, CLOCK_MONOTONIC
-        std::uint32_t sequence = 0;
+        bool exact = false;          // the event is for that very vblank (not one after it, asked for late)
+        double time = 0;             // ns, CLOCK_MONOTONIC
+        std::uint32_t sequence = 0;  // the event's: the last of our requests carried out before it
     };
+    // A pixmap presented to the window went on screen (a DRI3 driver's swap).
     struct Completion {
         std::uint32_t serial = 0;  // the presenting client's (Mesa: its swap count)
         std::uint64_t msc = 0;
-        double time = 0;  // ns, CLOCK_MONOTONIC
+        double time = 0;        // ns, CLOCK_MONOTONIC
+        std::uint8_t mode = 0;  // XCB_PRESENT_COMPLETE_MODE_COPY, _FLIP, _SKIP or _SUBOPTIMAL_COPY
     };
 
     PresentEvents(xcb_connection_t* connection, xcb_window_t window);
@@ -51,9 +55,6 @@ public:
     bool requested(std::uint64_t msc) const;
     // Asks for the notification of the next vblank, which the server chooses.
     void requestNext();
-    // A request without effect; events sent after the server processed it
-    // carry a sequence number at least this one.
-    std::uint32_t mark();
     void flush();
 
     // Reads the events that have arrived, without waiting.
@@ -105,6 +106,25 @@ private:
     std::uint64_t completionsAdded = 0;
     std::uint64_t completionsTaken = 0;
     std::uint64_t eventsTaken = 0;
+};
+
+// What the X server said about the canvas's last swap, kept in one place for
+// whatever needs more than the frame timing's stamp (a trigger at the flip, a
+// check of the timing at start-up).
+struct SwapCompletion {
+    // Modes beside Present's own (XCB_PRESENT_COMPLETE_MODE_COPY, _FLIP, _SKIP,
+    // _SUBOPTIMAL_COPY): a software swap paced on vblank notifications
+    // (VblankClock), and a locked swap whose completion did not come.
+    static constexpr int paced_copy = 16;
+    static constexpr int unknown = -1;
+
+    bool counted = false;      // msc counts the server's vblanks (or the pacer's grid)
+    std::uint64_t msc = 0;     // the vblank at which the frame appeared
+    double time = 0;           // ns, CLOCK_MONOTONIC: that vblank's time
+    bool stamped = false;      // time is the server's stamp (UST), not an estimate
+    std::uint32_t serial = 0;  // locked: the completion's Present serial (Mesa's swap count);
+                               // paced: the number of the request that copied the frame
+    int mode = unknown;
 };
 
 // CLOCK_MONOTONIC in nanoseconds.

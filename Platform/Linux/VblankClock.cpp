@@ -41,6 +41,11 @@ constexpr double event_slack = 50e6;  // ns
 // for (at least two), so that a frame drawn late by up to that much still finds
 // its blank asked for in time.
 constexpr double ask_span = 64e6;  // ns
+// How long past its time the notification of a swap's target is waited for.
+constexpr double stall_slack = 500e6;  // ns
+// A swap whose copy came more vblanks than this after its target is placed at
+// the first vblank the server counts once that is found.
+constexpr std::uint64_t most_late = 64;
 
 void sleepUntil(double time) {
     timespec until;
@@ -57,6 +62,9 @@ void waitUntil(double time) {
     while (monotonicNow() < time) {
     }
 }
+
+// Whether request or event number `a` came before `b` (they wrap at 32 bits).
+bool before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
 
 // The k-th smallest of the first `count` values (no allocation).
 template <std::size_t N>
@@ -127,12 +135,14 @@ void VblankClock::waitToSwap(std::uint64_t target) {
             ++msc;  // it has come already
         if (hasSwapped && msc - 1 > lastMsc)
             ask(msc - 1, now);
-        ask(msc, now);
-        ask(msc + 1, now);
+        // Asked before the copy, so that a swap that takes long still finds
+        // its vblank among notifications that come at their vblanks.
+        for (std::uint64_t k = 0; k <= askAhead(); ++k)
+            ask(msc + k, now);
         events.flush();
         // Never before the blank ahead of the frame's own has passed.
         if (hasSwapped && msc - 1 > lastMsc)
-            awaitVblank(msc - 1, grid.timeOf(msc - 1) + event_slack);
+            awaitVblank(msc - 1, grid.timeOf(msc - 1) + stall_slack);  // a busy server sends it late
         now = monotonicNow();
     }
     targetMsc = msc;
@@ -140,7 +150,7 @@ void VblankClock::waitToSwap(std::uint64_t target) {
     sleepUntil(swapStart);
 }
 
-SwapStamp VblankClock::swapped() {
+SwapStamp VblankClock::swapped(std::uint32_t copyRequest) {
     const double done = monotonicNow();
     swapDurations[nextSwap] = done - swapStart;
     nextSwap = (nextSwap + 1) % window_size;
@@ -156,21 +166,29 @@ SwapStamp VblankClock::swapped() {
         return appeared(msc, grid.timeOf(msc), false);
     }
 
-    // The server numbers its notifications by the last request it processed:
-    // one numbered at least `mark` was sent after the copy.
-    const std::uint32_t mark = events.mark();
+    // The server numbers each notification by the last of our requests it had
+    // carried out: one numbered at least the copy's request came after the
+    // copy, and the frame appeared at the first such vblank, however long the
+    // swap call took to return. A notification that carries a later count than
+    // its own (a fake vblank's timer fired late) is passed over: the first
+    // that came at its own count says the vblank and its time.
     events.flush();
-    for (std::uint64_t msc = targetMsc; msc <= targetMsc + 1; ++msc) {
-        if (!awaitVblank(msc, grid.timeOf(msc) + event_slack))
+    for (std::uint64_t msc = targetMsc; msc <= targetMsc + most_late; ++msc) {
+        if (!events.requested(msc)) {
+            ask(msc, monotonicNow());
+            events.flush();
+        }
+        // A server held up by a busy machine sends the first one late.
+        if (!awaitVblank(msc, grid.timeOf(msc) + (msc == targetMsc ? stall_slack : event_slack)))
             break;
         const PresentEvents::Vblank* v = events.find(msc);
-        if (v->exact && static_cast<std::int32_t>(v->sequence - mark) >= 0) {
-            takeStamps();
-            waitUntil(std::min(grid.timeOf(msc), v->time + 1e6));
-            return appeared(msc, v->time, true);
-        }
+        if (before(v->sequence, copyRequest) || !v->exact)
+            continue;
+        takeStamps();
+        waitUntil(std::min(grid.timeOf(msc), v->time + 1e6));
+        return appeared(msc, v->time, true);
     }
-    // Later than the blanks asked about: the first blank the server counts now.
+    // No notification came: the first vblank the server counts now.
     if (freshStamp(2 * period + event_slack)) {
         const PresentEvents::Vblank& v = events.nextVblank();
         return appeared(v.msc, v.time, true);
@@ -180,6 +198,10 @@ SwapStamp VblankClock::swapped() {
     return appeared(msc, grid.timeOf(msc), false);
 }
 
+std::uint64_t VblankClock::askAhead() const {
+    return std::max<std::uint64_t>(2, static_cast<std::uint64_t>(ask_span / period));
+}
+
 SwapStamp VblankClock::appeared(std::uint64_t msc, double time, bool stamped) {
     takeStamps();
     hasSwapped = true;
@@ -187,8 +209,7 @@ SwapStamp VblankClock::appeared(std::uint64_t msc, double time, bool stamped) {
     jumpsAtSwap = grid.jumps();
     if (present) {
         const double now = monotonicNow();
-        const auto ahead = std::max<std::uint64_t>(2, static_cast<std::uint64_t>(ask_span / period));
-        for (std::uint64_t k = 1; k <= ahead; ++k)
+        for (std::uint64_t k = 1; k <= askAhead(); ++k)
             ask(msc + k, now);
         events.flush();
     }

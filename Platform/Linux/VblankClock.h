@@ -17,9 +17,9 @@ class PresentEvents;
 //
 // The blanks form a grid on CLOCK_MONOTONIC (VblankGrid) anchored to the
 // server's notifications of vblanks, which are asked for ahead: those of the
-// next 64 ms (at least two) after each swap, and for a frame held longer, the
-// one before its blank. Swaps are timed by the grid, not by the arrival of
-// events.
+// next 64 ms (at least two) after each swap and from each frame's blank on
+// before its swap, and for a frame held longer, the one before its blank. Swaps are timed by the grid, not by the
+// arrival of events.
 //
 // A software swap copies the frame, which takes time: a frame makes a blank
 // when it is handed over at least that long before it (the second longest of
@@ -29,16 +29,19 @@ class PresentEvents;
 // up by a busy machine still makes it.
 //
 // Which blank a frame made is the server's to say: it sends each notification
-// with the number of the last request it had processed, so a notification for
-// the frame's blank numbered after the swap's requests came after the copy,
-// and the frame appeared at that blank. When the blank, and the one after it,
-// came before the copy, the frame appeared at the first blank the server
-// counts after it was found late. A notification asked for less than 0.6
-// period before its blank may come at once (a server with a fake vblank
-// counts a blank as current from half a period before it): it then says the
-// blank has come, but its time is no stamp. Before a frame held for several
-// refreshes is swapped, the notification of the blank before its own has
-// arrived, so that it never replaces its predecessor early.
+// with the number of the last of our requests it had carried out, so a
+// notification numbered at least the request that copied the frame into the
+// window (WindowCopies) was sent after the copy, and the frame appeared at the
+// first vblank so notified, even when the swap call itself returned after
+// that vblank. A notification with a later count than the one asked for (a
+// fake vblank's timer that fired late, or one asked for once its vblank had
+// passed) is passed over. A notification asked for less than 0.6 period
+// before its blank may come at once (a server with a fake vblank counts a
+// blank as current from half a period before it): it then says the blank has
+// come, but its time is no stamp. Before a frame held for several refreshes
+// is swapped, the notification of the blank before its own has arrived,
+// however late a busy server sends it, so that it never replaces its
+// predecessor early.
 //
 // A counter that jumps (the window's CRTC changed) makes the targets given in
 // its old numbering meaningless: the first frame after the jump is shown at
@@ -59,9 +62,10 @@ public:
     // Chooses the blank of the next frame: `target` (0: none in particular), or
     // the first later one that can still be made; sleeps until the swap has to start.
     void waitToSwap(std::uint64_t target);
-    // To be called right after the swap: finds the blank at which the frame
+    // To be called right after the swap, with the number of the request that
+    // copied the frame (WindowCopies): finds the blank at which the frame
     // appeared, waits for it and reports it.
-    SwapStamp swapped();
+    SwapStamp swapped(std::uint32_t copyRequest);
 
     bool followsPresent() const { return present; }
 
@@ -69,6 +73,7 @@ private:
     bool freshStamp(double timeout);
     void takeStamps();
     void ask(std::uint64_t msc, double now);
+    std::uint64_t askAhead() const;
     bool awaitVblank(std::uint64_t msc, double deadline);
     SwapStamp appeared(std::uint64_t msc, double time, bool stamped);
 

@@ -17,6 +17,9 @@ const unsigned char down_bit = 0x80;
 
 bool rawInput = false;
 unsigned char keysDown[256];  // followed from Raw Input
+// When each released (0) and pushed (1) flag was set: the first change not
+// read yet, which waitAny reports.
+unsigned long long flagTime[2][256];
 
 // Fixed virtual keys in Keyboard::KeyCode order; 0 where the layout decides
 // (see typedCharacter) or no key carries the code.
@@ -136,16 +139,21 @@ void APIKeyboardProperties::update() {
         std::memcpy(pressed, keysDown, sizeof pressed);
     else if (!GetKeyboardState(pressed))
         std::memcpy(pressed, previous, sizeof pressed);
+    const InputLog::Stamp stamp = {Clock(), static_cast<std::uint32_t>(GetMessageTime())};
     bool anyChange = false;
     for (int i = 0; i < 256; ++i) {
         const unsigned char changed = pressed[i] ^ previous[i];
-        key[Keyboard::pushed][i] |= pressed[i] & changed;
-        key[Keyboard::released][i] |= previous[i] & changed;
+        for (int down = 0; down < 2; ++down) {
+            unsigned char& flag = key[down ? Keyboard::pushed : Keyboard::released][i];
+            const unsigned char raised = (down ? pressed[i] : previous[i]) & changed;
+            if ((raised & down_bit) && !(flag & down_bit))
+                flagTime[down][i] = stamp.time.ticks;
+            flag |= raised;
+        }
         anyChange = anyChange || (changed & down_bit);
     }
     if (!anyChange)
         return;
-    const InputLog::Stamp stamp = {Clock(), static_cast<std::uint32_t>(GetMessageTime())};
     std::lock_guard<std::mutex> guard(APIInputProperties::storeLock);
     for (int code = 0; code < Keyboard::keyCodeCount; ++code) {
         const int index = keybinder[code];
@@ -191,12 +199,13 @@ int APIKeyboardProperties::waitAny(const Keyboard::KeyCode* codes, int count, bo
         for (int i = 0; i < count; ++i) {
             const int index = keybinder[codes[i]];
             if (index != 0 && (key[edge][index] & down_bit) &&
-                (found < 0 || InputLog::keyTime(codes[i], down) < InputLog::keyTime(codes[found], down)))
+                (found < 0 || flagTime[down][index] < flagTime[down][keybinder[codes[found]]]))
                 found = i;
         }
         if (found >= 0) {
-            key[edge][keybinder[codes[found]]] = 0;
-            time = InputLog::keyTime(codes[found], down);
+            const int index = keybinder[codes[found]];
+            key[edge][index] = 0;
+            time = Clock(flagTime[down][index]);
             return found;
         }
         if ((Clock() - start).at_msec() >= timeoutMs)

@@ -51,8 +51,8 @@ public:
     // Handles the messages waiting and looks at the pushed (down) or released
     // (!down) flags of the `count` codes about every millisecond until one is set, at most `timeoutMs`
     // milliseconds; clears it and answers its index in `codes`, with the time
-    // of that change in `time` (the earliest, when several are set). -1 on
-    // time-out.
+    // of that change in `time`: the first change since the flag was last
+    // cleared (the one set earliest, when several are set). -1 on time-out.
     static int waitAny(const Keyboard::KeyCode* codes, int count, bool down, double timeoutMs, Clock& time);
 
     // For the message pump: whether keys are followed from Raw Input.

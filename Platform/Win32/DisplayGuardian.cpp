@@ -4,6 +4,7 @@
 #include "APIFileProperties.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -42,12 +43,21 @@ HANDLE inheritableCopy(HANDLE handle, DWORD access, DWORD options) {
     return copy;
 }
 
+// Says once, as the Linux build does, that nothing puts the display back if
+// the program is killed.
+void sayUnguarded(const std::string& why) {
+    std::fprintf(stderr, "Fovix: %s; the display is not put back if the program is killed.\n", why.c_str());
+    std::fflush(stderr);
+}
+
 // Starts the guardian with the pipe's read end and this process as its only
-// inherited handles; false when it cannot run.
+// inherited handles; false when it cannot run (said on standard error).
 bool startGuardian(HANDLE pipeRead) {
     const std::string program = APIFileProperties::applicationFolder() + DisplayGuardian::executableName;
-    if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        sayUnguarded(std::string("the display guardian (") + DisplayGuardian::executableName + ") was not found");
         return false;
+    }
     HANDLE handles[2] = {inheritableCopy(pipeRead, 0, DUPLICATE_SAME_ACCESS),
                          inheritableCopy(GetCurrentProcess(), SYNCHRONIZE, 0)};
     bool started = false;
@@ -90,6 +100,8 @@ bool startGuardian(HANDLE pipeRead) {
     for (HANDLE handle : handles)
         if (handle)
             CloseHandle(handle);
+    if (!started)
+        sayUnguarded("the display guardian " + program + " did not start");
     return started;
 }
 

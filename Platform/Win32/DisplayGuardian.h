@@ -19,7 +19,8 @@ namespace Fovix {
 //     each change over a pipe before making it, and each give-back after it.
 //     When the program disappears (TerminateProcess, taskkill /F) with a
 //     change still in force, the guardian puts it back.
-// A program with no fovix-guardian.exe beside it runs unguarded by a process.
+// A program with no fovix-guardian.exe beside it runs unguarded by a process,
+// and says so in one line on standard error when it first changes the display.
 //
 //   DisplayGuardian::modeSwitching();
 //   ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);

@@ -22,6 +22,7 @@
 #include <fovix.h>
 
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
+#include "TimingCanvas.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,14 +56,7 @@ struct Outcome {
 class CanvasTiming : public testing::Test {
 protected:
     void SetUp() override {
-        Fovix::AppState::initialize();
-        Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);  // before the renderer's threads start
-#ifdef FOVIX_TIMING_MODE_HZ
-        probe.offerMode(1024, 768, FOVIX_TIMING_MODE_HZ);
-        canvas = std::make_unique<Canvas>(1024, 768, 32, FOVIX_TIMING_MODE_HZ, Canvas::FULLSCREEN);
-#else
-        canvas = std::make_unique<Canvas>(Canvas::FULLSCREEN);
-#endif
+        canvas = FovixTest::timingCanvas(probe);
         canvas->watchFPS();
         play(std::vector<Step>(3, Step{1}));  // the first flip after watchFPS only starts the count
     }
@@ -285,3 +279,51 @@ TEST_F(CanvasTiming, AStallEveryFiftyFramesCountsExactlyTheVblanksTheServerSkipp
     report.load(name + ".png");
     EXPECT_EQ(report.getWidth(), 1000);
 }
+
+#if defined(FOVIX_TIMING_MODE_HZ) && FOVIX_TIMING_MODE_HZ == 120
+// Xvfb's fake vblanks at 120 Hz in its current mode, which gives no rate: the
+// canvas follows the clock that paces its frames, not the 60 Hz it takes for
+// a mode without one. flip(1) paces at 120 Hz, and four stalls of 40 ms count
+// exactly the vblanks the server skipped.
+TEST(CanvasTimingCurrentMode, FlipOnePacesAtTheVblankClockAndCountsWhatStallsSkip) {
+    Fovix::AppState::initialize();
+    Fovix::AppState::setThreadPriority(Fovix::AppState::HIGH);
+    FovixTest::DisplayProbe probe;
+    Canvas canvas(Canvas::FULLSCREEN);
+    EXPECT_NEAR(canvas.getRefreshRate(), 120.0, 0.5);
+    EXPECT_NEAR(double(Fovix::Display::RefreshRate), 120.0, 0.5);
+
+    canvas.watchFPS();
+    canvas.clear(Color(0.5), Canvas::BACK);
+    canvas.flip(1);
+    const auto before = probe.readCounter();
+    canvas.initFPS();
+    canvas.startFrameLog(120);
+    for (int i = 1; i <= 120; ++i) {
+        canvas.clear(Color(i % 2 ? 0.4 : 0.6), Canvas::BACK);
+        if (i % 30 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        canvas.flip(1);
+    }
+    const auto after = probe.readCounter();
+    canvas.stopFrameLog();
+    const std::vector<Canvas::FrameRecord> frames = canvas.frameLog();
+    const auto skipped = static_cast<std::int64_t>(after.msc - before.msc) - 120;
+    std::int64_t counted = frames.front().missed;
+    std::vector<double> quickIntervals;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].vblank - frames[i - 1].vblank, 1u + static_cast<std::uint64_t>(frames[i].missed))
+            << "flip " << frames[i].flip;
+        counted += frames[i].missed;
+        if (frames[i].missed == 0)
+            quickIntervals.push_back((frames[i].onset - frames[i - 1].onset).at_msec());
+    }
+    EXPECT_EQ(counted, skipped);
+    EXPECT_EQ(canvas.FPSStatus.failed, skipped);
+    EXPECT_GE(skipped, 4 * 4);  // each stall passes at least four vblanks of 8.3 ms
+    std::sort(quickIntervals.begin(), quickIntervals.end());
+    ASSERT_FALSE(quickIntervals.empty());
+    EXPECT_NEAR(quickIntervals[quickIntervals.size() / 2], 1000.0 / 120,
+                1.0);  // the median frame: one 120 Hz period
+}
+#endif

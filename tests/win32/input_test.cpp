@@ -264,6 +264,26 @@ TEST_F(WindowsInput, WaitAnyAnswersTheKeyOfTheSetThatWasPushedAndItsTime) {
     EXPECT_EQ(response.code, Keyboard::J);
 }
 
+// Several pushes pending: the key pushed first, at the time of its first push.
+TEST_F(WindowsInput, WaitAnyReportsTheEarliestOfSeveralPendingPushes) {
+    Input::refresh();
+    Input::flushEvents();
+    tapKey('F');
+    Sleep(20);
+    tapKey('J');
+    Sleep(20);
+    tapKey('F');
+    Input::Event first{};
+    ASSERT_TRUE(Input::nextEvent(first));
+    Keyboard::Response response{Keyboard::A, Clock(0)};
+    ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 1000, response));
+    EXPECT_EQ(response.code, Keyboard::F);
+    EXPECT_EQ(response.time, first.time);
+    ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 1000, response));
+    EXPECT_EQ(response.code, Keyboard::J);
+    EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, response));
+}
+
 // Before, waiting on a code no key carries queried forever.
 TEST_F(WindowsInput, WaitingForACodeNoKeyCarriesIsRefusedInsteadOfHanging) {
     EXPECT_THROW(Keyboard::wait(Keyboard::caret, true), Exception);

@@ -48,8 +48,10 @@ TEST(CanvasOnXorg, SwitchesToARequestedModeAndBackAtRelease) {
     ASSERT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);
     {
         Canvas canvas(1024, 768, 32, 75, Canvas::FULLSCREEN);
-        EXPECT_DOUBLE_EQ(canvas.getRefreshRate(), 75.0);  // the requested value
-        EXPECT_DOUBLE_EQ(double(Fovix::Display::RefreshRate), 75.0);
+        // The rate of the clock that paces the frames: the dummy driver's
+        // Present clock ticks at 60 Hz in the 75 Hz mode.
+        EXPECT_NEAR(canvas.getRefreshRate(), 60.0, 0.5);
+        EXPECT_DOUBLE_EQ(double(Fovix::Display::RefreshRate), canvas.getRefreshRate());
         EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
     }
     EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_60);

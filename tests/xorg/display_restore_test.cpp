@@ -4,6 +4,8 @@
 // dummy driver, whose CRTC has real modes (60 and 75 Hz) and a real gamma ramp.
 #include <gtest/gtest.h>
 
+#include <fovix.h>
+
 #include "DisplayProbe.h"  // after gtest: X11 defines macros such as None
 #include "DummyDisplay.h"
 #include "TestSupport.h"
@@ -161,6 +163,17 @@ private:
     std::string outputText_;
 };
 
+// Standard error less the lines that say the server's vblank clock runs at
+// another rate than the mode's (Xorg's dummy driver ticks at 60 Hz in the
+// probe's 75 Hz mode).
+std::string withoutRateLine(const std::string& errors) {
+    const std::string start = "Fovix: the X server's vblank clock runs at ";
+    std::string rest = errors;
+    for (std::size_t at; (at = rest.find(start)) != std::string::npos;)
+        rest = rest.substr(0, at) + rest.substr(rest.find('\n', at) + 1);
+    return rest;
+}
+
 // True once `condition` holds, checked every 10 ms for at most `limit`.
 bool becomesTrue(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -264,7 +277,7 @@ TEST_P(DisplayRestore, PutsModeGammaAndPointerBack) {
         EXPECT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), ending.exitStatus);
     }
-    EXPECT_EQ(program.errorText(), ending.errors);
+    EXPECT_EQ(withoutRateLine(program.errorText()), ending.errors);
     EXPECT_EQ(program.outputText(), ending.output);
 
     if (ending.restoredAtExit) {
@@ -314,6 +327,78 @@ TEST(DisplayRestoreScreen, PutsASmallerScreenBackAfterSIGKILL) {
     EXPECT_TRUE(becomesTrue([&] { return probe.crtcWidth() == 800 && probe.screenWidth() == 800; },
                             std::chrono::milliseconds(1000)));
     EXPECT_EQ(probe.gammaRamp(0), identityRamp());
+}
+
+// Without a guardian (one beside the program that cannot start, or one killed
+// while the program runs) the ending signals still put the display back, from
+// the program itself, and end it with status 1.
+class RestoreWithoutGuardian : public ::testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(RestoreWithoutGuardian, PutsModeAndGammaBackAndExitsWithStatusOne) {
+    const int number = GetParam().first;
+    const bool killed = GetParam().second;
+    DisplayProbe probe;
+    ASSERT_TRUE(restored(probe));
+    FovixTest::TemporaryFolder folder;
+    std::string program = FovixTest::testProgram("display_hold_probe");
+    std::string errors;
+    if (!killed) {
+        program = folder.path() + "/display_hold_probe";
+        const std::string guardian = folder.path() + "/fovix-display-guardian";
+        std::filesystem::copy_file(FovixTest::testProgram("display_hold_probe"), program);
+        std::ofstream(guardian) << "#!/bin/sh\nexit 1\n";
+        std::filesystem::permissions(guardian, std::filesystem::perms::owner_all);
+        errors = "Fovix: the display guardian " + guardian +
+                 " did not start; the display is not put back if the program is killed.\n";
+    }
+    HeldProgram held("SIGTERM", program);
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(held.guardians().size(), killed ? 1u : 0u);
+    for (pid_t guardian : held.guardians()) {
+        kill(guardian, SIGKILL);
+        ASSERT_TRUE(becomesTrue([&] { return processEnded(guardian); }, std::chrono::seconds(2)));
+    }
+    EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
+    EXPECT_EQ(probe.gammaRamp(1), powerRamp(2.2));
+    kill(held.pid(), number);
+    const int status = held.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(withoutRateLine(held.errorText()), errors);
+    EXPECT_TRUE(restored(probe));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RestoreWithoutGuardian,
+                         ::testing::Values(std::make_pair(SIGINT, false), std::make_pair(SIGTERM, false),
+                                           std::make_pair(SIGHUP, false), std::make_pair(SIGTERM, true)),
+                         [](const ::testing::TestParamInfo<std::pair<int, bool>>& info) {
+                             const int n = info.param.first;
+                             return std::string(n == SIGINT    ? "SIGINT"
+                                                : n == SIGTERM ? "SIGTERM"
+                                                               : "SIGHUP") +
+                                    (info.param.second ? "GuardianKilled" : "NoGuardian");
+                         });
+
+// A second program cannot take over a display that a live Fovix program
+// holds: each would give back the other's mode and gamma ramp. It is refused,
+// naming the holder, and the display is left as the holder set it; once the
+// holder has ended, the take-over succeeds.
+TEST(TwoPrograms, TheSecondIsRefusedWhileTheFirstHoldsTheDisplay) {
+    DisplayProbe probe;
+    {
+        HeldProgram first("SIGTERM");
+        ASSERT_TRUE(first.held());
+        FovixTest::expectException([] { Fovix::Canvas second(Fovix::Canvas::FULLSCREEN); },
+                                   "Fovix::APICanvasProperties", "API ERROR",
+                                   "The display is held by another Fovix program, display_hold_probe (process " +
+                                       std::to_string(first.pid()) + "): end it before taking the display over.");
+        EXPECT_DOUBLE_EQ(probe.crtcRefreshRate(), mode_75);
+        EXPECT_EQ(probe.gammaRamp(1), powerRamp(2.2));
+        kill(first.pid(), SIGTERM);
+        first.wait();
+    }
+    EXPECT_TRUE(restored(probe));
+    Fovix::Canvas second(Fovix::Canvas::FULLSCREEN);
+    EXPECT_EQ(second.getWidth(), 1024);
 }
 
 // The guardian is a program of its own: the program's globals, built once,

@@ -17,8 +17,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <dirent.h>
 #include <future>
+#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using Fovix::Input;
@@ -495,6 +498,65 @@ TEST_F(InputTest, WaitAnyTakesPushesNotReadYetEarliestFirstAndTimesOut) {
     EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::caret}, 100, response));
     EXPECT_GE((Fovix::Clock() - start).at_msec(), 100);
     EXPECT_EQ(response.code, Keyboard::F);
+}
+
+// The listener runs real-time, one level above AppState HIGH, where the
+// process may (these tests run as root): a busy machine does not delay its stamps.
+TEST_F(InputTest, TheListenerRunsAtRealTimePriority) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "real-time priority needs root, CAP_SYS_NICE or RLIMIT_RTPRIO";
+    int realTime = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    while (const dirent* task = readdir(tasks)) {
+        const int tid = std::atoi(task->d_name);
+        sched_param param{};
+        if (tid > 0 && sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0 &&
+            param.sched_priority == sched_get_priority_min(SCHED_FIFO) + 1)
+            ++realTime;
+    }
+    closedir(tasks);
+    EXPECT_EQ(realTime, 1);
+}
+
+// Several pushes pending: the key pushed first, at the time of its first push
+// not read yet, however often it or another key was pushed after it.
+TEST_F(InputTest, WaitAnyReportsTheEarliestOfSeveralPendingPushes) {
+    const struct {
+        std::vector<KeySym> taps;
+        std::vector<Keyboard::KeyCode> answers;
+    } cases[] = {
+        {{XK_f, XK_j, XK_f}, {Keyboard::F, Keyboard::J}},
+        {{XK_f, XK_f}, {Keyboard::F}},
+        {{XK_j, XK_f, XK_j, XK_f}, {Keyboard::J, Keyboard::F}},
+    };
+    for (const auto& c : cases) {
+        Input::refresh();
+        Input::flushEvents();
+        for (KeySym tap : c.taps) {
+            hands.tap(tap);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        settle();
+        std::vector<std::pair<Keyboard::KeyCode, Fovix::Clock>> firstPushes;  // from the event queue
+        Input::Event event;
+        while (Input::nextEvent(event))
+            if (event.device == Input::Event::keyboard && event.down &&
+                std::none_of(firstPushes.begin(), firstPushes.end(),
+                             [&](const auto& p) { return p.first == event.code; }) &&
+                event.code != Keyboard::slash)
+                firstPushes.emplace_back(static_cast<Keyboard::KeyCode>(event.code), event.time);
+        ASSERT_EQ(firstPushes.size(), c.answers.size());
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            Keyboard::Response response{Keyboard::A, Fovix::Clock(0)};
+            ASSERT_TRUE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, response)) << i;
+            EXPECT_EQ(response.code, c.answers[i]) << i;
+            EXPECT_EQ(response.code, firstPushes[i].first) << i;
+            EXPECT_EQ(response.time, firstPushes[i].second) << i;
+        }
+        Keyboard::Response none{Keyboard::A, Fovix::Clock(0)};
+        EXPECT_FALSE(Keyboard::waitAny({Keyboard::F, Keyboard::J}, 0, none));
+    }
 }
 
 TEST_F(InputTest, WaitAnyRefusesSetsItCouldNeverEnd) {
