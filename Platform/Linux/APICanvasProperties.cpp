@@ -470,7 +470,7 @@ void APICanvasProperties::Session::rateFromPresent() {
                          ? "the requested mode, which the X server's vblank stamps agree with"
                      : modeGivesRate ? "the RandR mode's pixel clock and timings, which the X server's vblank "
                                        "stamps agree with"
-                                     : "the X server's vblank stamps (the RandR mode gives no rate)";
+                                     : "the X server's vblank stamps; the RandR mode gives no rate";
         return;
     }
     if (!collect(0, monotonicNow() + 400e6))
@@ -486,8 +486,8 @@ void APICanvasProperties::Session::rateFromPresent() {
         timingNotice(line);
     }
     if (xwayland || measured != refreshRate)
-        rateSource = xwayland ? "the X server's Present vblank stamps (Xwayland's frame clock)"
-                              : "the X server's Present vblank stamps (not the display mode's figure)";
+        rateSource = xwayland ? "the X server's Present vblank stamps, Xwayland's frame clock"
+                              : "the X server's Present vblank stamps, not the display mode's figure";
     refreshRate = measured;
 }
 

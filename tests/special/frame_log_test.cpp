@@ -133,7 +133,7 @@ TEST_F(FrameLogRun, AGaborRunStreamsItsLogAndItsReportCountsNoMissedDeadline) {
     ASSERT_GE(header.size(), 12u);
     EXPECT_EQ(header[5], "# random seed: " + std::to_string(Fovix::randomSeed()));
     EXPECT_EQ(header[6], "# screen: 1024 x 768 pixels, 32 bits per pixel");
-    EXPECT_EQ(header[7], "# refresh rate: 60.000 Hz (assumed: the RandR mode has no timings)");  // Xvfb's mode
+    EXPECT_EQ(header[7], "# refresh rate: 60.000 Hz (the X server's vblank stamps; the RandR mode gives no rate)");
     EXPECT_EQ(header[8], "# calibration: none (colour values go to the display as they are)");
     EXPECT_EQ(header[9], "# fovix version: 0.1.0");
     EXPECT_EQ(header[10], "# frame timing: server stamps (each frame's vblank count and onset from the display "
