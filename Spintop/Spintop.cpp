@@ -42,10 +42,15 @@ void fovix_main() {
     picture.load("%APP%Spintop.png");
     picture.quicken(true);
 
+    // The log streams to its file as Spintop runs, so a killed run keeps it too.
     const char* report = std::getenv("SPINTOP_FRAME_REPORT");
     const bool reporting = report && *report;
+    const std::string name = reporting ? File::decodePath(std::string(report) == "1"
+                                                              ? "%USER_DOCUMENTS%spintop-frames%TIME_"
+                                                              : report)
+                                       : "";
     if (reporting)
-        canvas.startFrameLog();
+        canvas.startFrameLog(name + ".tsv");
 
     const double speed = PI;
     double angle = 0;
@@ -59,10 +64,9 @@ void fovix_main() {
     }
 
     if (reporting) {
-        const std::string name = File::decodePath(
-            std::string(report) == "1" ? "%USER_DOCUMENTS%spintop-frames%TIME_" : report);
-        canvas.saveFrameLog(name + ".tsv");
+        canvas.stopFrameLog();
+        const std::string log = canvas.frameLogFile();
         canvas.saveTimingReport(name + ".png");
-        std::cout << "Frame log: " << name << ".tsv, timing report: " << name << ".png" << std::endl;
+        std::cout << "Frame log: " << log << ", timing report: " << canvas.savedFile() << std::endl;
     }
 }

@@ -3,6 +3,7 @@
 #include "APICanvasProperties.h"
 #include "Display.h"
 #include "Exception.h"
+#include "Internal/FrameLogStream.h"
 #include "Internal/FrameTiming.h"
 #include "Math/Numeric.h"
 #include "Mouse.h"
@@ -11,6 +12,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Fovix {
@@ -203,8 +205,17 @@ void Canvas::setClearColor(Color c) { clearColor = c; }
 
 // ---- presenting ----------------------------------------------------------------------
 
-void Canvas::flip(int n) {
+void Canvas::flip(int n) { present(n, {}, false); }
+void Canvas::flip(int n, std::string_view label) { present(n, label, false); }
+void Canvas::flipAfterHold(int n) { present(n, {}, true); }
+void Canvas::flipAfterHold(int n, std::string_view label) { present(n, label, true); }
+
+void Canvas::present(int n, std::string_view label, bool endsHold) {
     requirePositiveFrameCount(n);
+    if (label.size() >= FrameRecord::label_size ||
+        std::any_of(label.begin(), label.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        throw Exception(typeid(*this), "ARGUMENT ERROR",
+                        "a frame label has at most 31 bytes and no control characters.");
     if (!hasInstance)
         throw Exception(typeid(*this), "NO DISPLAY", "The canvas owns no display: set it up before flipping.");
     useContext();
@@ -216,6 +227,7 @@ void Canvas::flip(int n) {
     glFinish();
 
     PlatformDisplay display(*api);
+    timing->annotateNext(label, endsHold);
     timing->flip(display, n);
     lastFrameInterval = timing->lastFrameInterval();
     if (timing->judgedLastFlip())

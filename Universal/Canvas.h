@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Fovix {
 
 class APICanvasProperties;
+class FrameLogStream;
 class FrameTiming;
 class Image;
+class RunHeader;
 class ShaderLayer;
 
 // The drawing surface of an experiment: takes over the main display for the
@@ -98,8 +101,15 @@ public:
     // Vblanks are numbered by the display's counter (on Linux the X server's
     // Present MSC) or, where there is none, by the canvas's own count of
     // refreshes. `source` says how `onset` was obtained.
+    //
+    // A frame the program keeps on screen on purpose while it waits (for a
+    // response) stays beyond its count, and the flip that ends it counts those
+    // refreshes in `missed` like any other. Ended with flipAfterHold, they are
+    // also in `held`: the frame log and the timing report then tell the
+    // planned hold from a missed deadline (missed - held refreshes).
     struct FrameRecord {
         enum Source { SERVER_STAMP = 0, ESTIMATE = 1 };
+        static constexpr int label_size = 32;  // a label's bytes, with its final '\0'
 
         long long flip = 0;              // 1 for the first flip after set-up
         int requested = 0;               // n of flip(n)
@@ -109,6 +119,8 @@ public:
         Clock onset{0ULL};               // when it appeared: the time of that vblank
         Clock returned{0ULL};            // when flip returned
         Source source = ESTIMATE;        // SERVER_STAMP: onset is the display's own time stamp
+        int held = 0;                    // of `missed`, the refreshes the previous frame was held on purpose
+        char label[label_size] = {};     // the flip's label ("target"), "" without one
     };
 
     // ---- construction and set-up -------------------------------------------
@@ -141,6 +153,15 @@ public:
     // Shows what was drawn since the last flip and holds it for n refreshes;
     // the frame on screen is never replaced before its own count has passed.
     // n <= 0 throws "ARGUMENT ERROR"; a canvas without a display "NO DISPLAY".
+    //
+    // flip returns once the frame is on screen, just after its onset (the
+    // vblank at which it appeared, lastFrame().onset): on Linux when the X
+    // server's event for that vblank has arrived (measured on Xvfb: 0.2 to
+    // 0.9 ms after the server's time stamp), on Windows when the swap
+    // returned, which is then the onset's estimate. It does not wait for the
+    // frame's n refreshes: they pass while the program draws the next frame,
+    // whose flip waits for them. Take stimulus times from lastFrame().onset
+    // rather than from a Clock read after flip.
     void flip(int n);
     void flipAndWait(int n);
     void displayFrameWithWait(int n);
@@ -148,6 +169,27 @@ public:
     // Keeps the frame now on screen n - 1 refreshes longer, then flip(1);
     // n <= 0 throws "ARGUMENT ERROR".
     void flipAfter(int n);
+    // flip(n), with a label for the frame log and the timing report: at most
+    // 31 bytes, no control characters ("ARGUMENT ERROR" otherwise). Copied
+    // into the frame's record; nothing is allocated.
+    //
+    //   canvas.flip(6, "target");                // the grating, six refreshes
+    //   canvas.flip(2, "mask");
+    void flip(int n, std::string_view label);
+    // flip(n) ending a frame that the program held on purpose: the refreshes
+    // the frame now on screen stayed beyond its count are recorded as held
+    // (FrameRecord::held), not as a missed deadline. FPSStatus counts them as
+    // flip does (see watchFPS for leaving a wait out of that count).
+    //
+    //   canvas.flip(1, "response");              // stays until the answer
+    //   Keyboard::waitAny({Keyboard::F, Keyboard::J}, 2000, answer);
+    //   canvas.flipAfterHold(30, "fixation");    // the next trial's fixation
+    void flipAfterHold(int n);
+    void flipAfterHold(int n, std::string_view label);
+    // Frame counts are whole refreshes: these do not compile.
+    void flip(double n, std::string_view label) = delete;
+    void flipAfterHold(double n) = delete;
+    void flipAfterHold(double n, std::string_view label) = delete;
     // Frame counts are whole refreshes: these always throw "Specification Error".
     void flip(double n);
     void flip(float n);
@@ -198,20 +240,64 @@ public:
     // (one line on standard error says so). capacity <= 0 throws "ARGUMENT
     // ERROR". The log outlives stopFrameLog, release and set.
     void startFrameLog(int capacity = 36000);
-    void stopFrameLog();  // keeps what was logged
+    // The same log, also streamed to a file while the program runs, so that
+    // the timing evidence of a run that crashes or is killed is on the disk:
+    //
+    //   canvas.startFrameLog("%USER_DOCUMENTS%frames%TIME_.tsv");
+    //   ... the experiment ...
+    //   canvas.stopFrameLog();                             // the last records written
+    //   canvas.saveTimingReport("%USER_DOCUMENTS%frames%TIME_.png");
+    //
+    // The file is created at once, as saveFrameLog writes it (a taken name
+    // gets "_2", ...; frameLogFile() tells the name) with its header; then a
+    // thread of the log's own appends the records of new flips every quarter
+    // of a second, each batch synced to the disk (fsync) before the next, so
+    // that a killed program (even by SIGKILL, or a power cut) loses at most
+    // the flips of the last quarter second. A flip only stores its record in
+    // the reserved log, as without the file: no allocation, no system call.
+    // stopFrameLog, a new startFrameLog and the canvas's destruction write
+    // what is left and close the file. A failed write is retried with the
+    // next batch, and said once on standard error. Creating the file can
+    // throw "FILE ACCESS ERROR" (see DataFile).
+    void startFrameLog(const std::string& path, int capacity = 36000);
+    void stopFrameLog();  // keeps what was logged; a streamed log gets its last records
     const std::vector<FrameRecord>& frameLog() const;
-    // Writes the log as tab-separated text with a header line: flip, requested,
-    // target_vblank, vblank, missed, onset_ms, returned_ms, interval_ms (between
-    // this onset and the previous one) and source ("stamp" or "estimate").
+    // The file the log is (or was, after stopFrameLog) streamed to, tags
+    // resolved and suffix added; "" for a log that is not streamed.
+    const std::string& frameLogFile() const;
+    // Writes the log as tab-separated text: header lines starting with '#'
+    // (those of a data file: date, program, random seed, and the canvas's
+    // screen, refresh rate, calibration, Fovix version, frame timing; R reads
+    // past them with comment.char = "#", pandas with comment = "#"), a line
+    // of column names, and one line per flip: flip, requested, target_vblank,
+    // vblank, missed, onset_ms, returned_ms, interval_ms (between this onset
+    // and the previous one), source ("stamp" or "estimate"), held and label.
     // Times are Clock::at_msec() of the Clock values. The path may carry tags
-    // (File::decodePath); "FILE ACCESS ERROR" when it cannot be written.
+    // (File::decodePath); missing folders are made.
+    //
+    // The file is written beside its name first and takes the name only when
+    // complete and synced, so a failed save (a full disk) leaves no part of a
+    // file behind. A file that exists is never replaced: a taken name gets
+    // "_2", "_3", ... before the extension, as a DataFile's does; savedFile()
+    // tells the name used. "FILE ACCESS ERROR" with the step that failed and
+    // the system's reason when it cannot be written.
     void saveFrameLog(const std::string& path) const;
-    // Draws the log as a PNG (path tags as above; the name must end in .png):
-    // the interval between successive onsets for every flip, against lines at
-    // whole refresh periods, each flip that missed refreshes marked red along
-    // the top; and below, a histogram of the intervals (red where it holds a
-    // flip that missed).
+    // Draws the log as a PNG (path tags and names as above; the name must end
+    // in .png): above, how many deadlines were missed (refreshes missed beyond
+    // the planned holds of flipAfterHold), how many frames were held on
+    // purpose (both of the frames inside the log: not the one its first flip
+    // replaced), how the onsets were taken, and for each label its flips, how
+    // many refreshes its frames stayed on screen against how many were asked
+    // for, and its missed deadlines; then the interval between successive
+    // onsets for every flip, against lines at whole refresh periods, each flip
+    // that missed a deadline marked red along the top and planned holds in
+    // grey; and below, a histogram of the intervals (red where it holds a
+    // flip that missed; held frames left out). Its text is set in DejaVu Sans
+    // (or another installed sans-serif font).
     void saveTimingReport(const std::string& path) const;
+    // The file the last saveFrameLog or saveTimingReport wrote (tags
+    // resolved, suffix added); "" before the first.
+    const std::string& savedFile() const;
 
     // ---- queries ---------------------------------------------------------------
 
@@ -350,9 +436,12 @@ public:
     READ_ONLY_POINT_ center;
 
 private:
+    friend class RunHeader;    // the display's description in file headers
     friend class ShaderLayer;  // the canvas's shader programs (Platform/Common/ShaderLayer.h)
 
     void adopt(std::unique_ptr<APICanvasProperties> instance);
+    void present(int n, std::string_view label, bool endsHold);
+    void endFrameLogStream();
     void withdrawRegistration();
     void useContext() const;  // this canvas's GL context current
     void initializeProperties();
@@ -382,7 +471,10 @@ private:
     Color barColor;
     Color barBackColor;
     std::unique_ptr<APICanvasProperties> api;
-    std::unique_ptr<FrameTiming> timing;           // the flip rules, the checker and the frame log
+    std::unique_ptr<FrameTiming> timing;        // the flip rules, the checker and the frame log
+    std::unique_ptr<FrameLogStream> logStream;  // the frame log's file while it is streamed
+    std::string logFile;
+    mutable std::string lastSaved;
     mutable std::unique_ptr<ShaderLayer> shaders;  // made at the first stimulus; released with the display
 };
 

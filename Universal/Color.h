@@ -7,6 +7,8 @@
 
 namespace Fovix {
 
+class RunHeader;
+
 // A colour: red, green, blue and alpha, each in [0, 1].
 //
 // The components are stored as device values, the values handed to the
@@ -123,6 +125,8 @@ public:
     static void get_restore_table(const Color& c, double& r, double& g, double& b, double& a);
 
 private:
+    friend class RunHeader;  // the calibration in file headers
+
     struct Uncalibrated {};
     constexpr Color(double r, double g, double b, double a, Uncalibrated) : r(r), g(g), b(b), a(a) {}
 

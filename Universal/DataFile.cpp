@@ -1,14 +1,14 @@
 #include "DataFile.h"
 
-#include "APIFileProperties.h"
+#include "Display.h"
 #include "Exception.h"
 #include "File.h"
 #include "Internal/DataColumns.h"
-#include "Math/Random.h"
+#include "Internal/NewFiles.h"
+#include "Internal/RunHeader.h"
 #include "SyncedFile.h"
 
 #include <charconv>
-#include <ctime>
 #include <typeinfo>
 
 namespace Fovix {
@@ -22,52 +22,57 @@ std::string digits(Number value) {
     return std::string(text, end);
 }
 
-// Header lines stay one line each whatever the names hold.
-std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
-
-std::string timeText(const std::tm* time) {
-    char text[64] = "";
-    if (time)
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", time);
-    return text;
-}
-
-std::string headerComment() {
-    const std::time_t now = std::time(nullptr);
-    const std::string local = timeText(std::localtime(&now));
-    const std::string utc = timeText(std::gmtime(&now));
-    return "# Fovix data file\n"
-           "# date: " +
-           local + " local, " + utc +
-           " UTC\n"
-           "# program: " +
-           oneLine(APIFileProperties::applicationPath()) +
-           "\n"
-           "# appname: " +
-           oneLine(AppInfo::appname) +
-           "\n"
-           "# expname: " +
-           oneLine(AppInfo::expname) +
-           "\n"
-           "# random seed: " +
-           std::to_string(randomSeed()) + "\n";
-}
-
-// `path` with "_<number>" before the extension of its file name.
-std::string numbered(const std::string& path, int number) {
-    const size_t name = path.find_last_of("/\\") + 1;  // 0 when there is no folder
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= name)
-        dot = path.size();
-    return path.substr(0, dot) + "_" + std::to_string(number) + path.substr(dot);
-}
-
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A number as a spreadsheet reads one: an optional sign, digits with at most
+// one decimal point, an optional exponent ("-1.5", "+3", ".5e-3").
+bool plainNumber(const std::string& text) {
+    size_t i = 0;
+    const auto digitsFrom = [&](size_t at) {
+        size_t end = at;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        return end;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t end = digitsFrom(i);
+    bool hasDigits = end > i;
+    if (end < text.size() && text[end] == '.') {
+        const size_t fraction = digitsFrom(end + 1);
+        hasDigits = hasDigits || fraction > end + 1;
+        end = fraction;
+    }
+    if (!hasDigits)
+        return false;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        end = digitsFrom(exponent);
+        if (end == exponent)
+            return false;
+    }
+    return end == text.size();
+}
+
+// A text that a spreadsheet would evaluate: one that begins, after any
+// apostrophes, with =, +, -, @, a tab or a carriage return, unless it is a
+// plain number without apostrophes.
+bool spreadsheetFormula(const std::string& text) {
+    const size_t first = text.find_first_not_of('\'');
+    if (first == std::string::npos)
+        return false;
+    const char c = text[first];
+    if (c != '=' && c != '+' && c != '-' && c != '@' && c != '\t' && c != '\r')
+        return false;
+    return first > 0 || !plainNumber(text);
+}
+
+// Column names, as the texts of a line.
+std::vector<DataValue> texts(const std::vector<std::string>& names) {
+    return std::vector<DataValue>(names.begin(), names.end());
+}
 
 [[noreturn]] void refuse(const std::string& message) {
     throw Exception(typeid(DataFile), "ARGUMENT ERROR", message);
@@ -121,7 +126,7 @@ double DataValue::number() const {
 
 DataFile::DataFile(const std::string& path, Format format) : format_(format) {
     open(path);
-    append(headerComment());
+    append(RunHeader::text("Fovix data file", RunHeader::lines(Display::the_canvas)));
 }
 
 DataFile::DataFile(const std::string& path, const std::vector<std::string>& columns, Format format)
@@ -129,7 +134,7 @@ DataFile::DataFile(const std::string& path, const std::vector<std::string>& colu
     DataColumns::check(columns, typeid(DataFile), "a data file");
     open(path);
     columns_ = columns;
-    append(headerComment() + line(columns_));
+    append(RunHeader::text("Fovix data file", RunHeader::lines(Display::the_canvas)) + line(texts(columns_)));
 }
 
 DataFile::~DataFile() = default;
@@ -137,26 +142,7 @@ DataFile::DataFile(DataFile&&) noexcept = default;
 DataFile& DataFile::operator=(DataFile&&) noexcept = default;
 
 void DataFile::open(const std::string& path) {
-    const std::string decoded = File::decodePath(path);
-    for (int number = 1; number <= 10000; ++number) {
-        const std::string candidate = number == 1 ? decoded : numbered(decoded, number);
-        auto file = std::make_unique<SyncedFile>();
-        SyncedFile::Creation created = file->create(candidate);
-        if (created == SyncedFile::FAILED && number == 1) {
-            APIFileProperties::createFoldersTo(candidate);
-            created = file->create(candidate);
-        }
-        if (created == SyncedFile::CREATED) {
-            file_ = std::move(file);
-            path_ = candidate;
-            return;
-        }
-        if (created == SyncedFile::FAILED)
-            throw Exception(typeid(DataFile), "FILE ACCESS ERROR",
-                            "cannot create the data file " + quoted(candidate) + ": " + file->error() + ".");
-    }
-    throw Exception(typeid(DataFile), "FILE ACCESS ERROR",
-                    "cannot create the data file " + quoted(decoded) + ": 10000 files of that name exist.");
+    file_ = NewFiles::create(File::decodePath(path), typeid(DataFile), "data file", path_);
 }
 
 void DataFile::checkColumn(const std::string& column) const {
@@ -190,16 +176,16 @@ DataFile& DataFile::set(const DataRow& values) {
 }
 
 void DataFile::writeRow() {
-    std::vector<std::string> fields;
+    std::vector<DataValue> fields;
     if (columns_.empty()) {
         if (row_.empty())
             refuse("a row without values.");
         std::vector<std::string> names;
         for (const auto& entry : row_) {
             names.push_back(entry.first);
-            fields.push_back(entry.second.text());
+            fields.push_back(entry.second);
         }
-        append(line(names) + line(fields));
+        append(line(texts(names)) + line(fields));
         columns_ = names;
     } else {
         for (const std::string& column : columns_) {
@@ -209,7 +195,7 @@ void DataFile::writeRow() {
                     value = &entry.second;
             if (!value)
                 refuse("missing column " + quoted(column) + " in the row.");
-            fields.push_back(value->text());
+            fields.push_back(*value);
         }
         append(line(fields));
     }
@@ -222,18 +208,20 @@ void DataFile::writeRow(const DataRow& values) {
     writeRow();
 }
 
-std::string DataFile::line(const std::vector<std::string>& fields) const {
+std::string DataFile::line(const std::vector<DataValue>& fields) const {
     const char separator = format_ == CSV ? ',' : '\t';
     const char special[] = {separator, '"', '\n', '\r', '#', '\0'};
     std::string text;
-    for (const std::string& field : fields) {
-        if (&field != &fields.front())
+    for (const DataValue& value : fields) {
+        if (&value != &fields.front())
             text += separator;
-        if (field.find_first_of(special) == std::string::npos) {
+        const bool guarded = !value.isNumber() && spreadsheetFormula(value.text());
+        const std::string& field = value.text();
+        if (!guarded && field.find_first_of(special) == std::string::npos) {
             text += field;
             continue;
         }
-        text += '"';
+        text += guarded ? "\"'" : "\"";
         for (char c : field) {
             if (c == '"')
                 text += '"';

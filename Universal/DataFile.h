@@ -53,25 +53,34 @@ using DataRow = std::vector<std::pair<std::string, DataValue>>;
 // program loses at most the row in progress; and no file is ever overwritten.
 //
 // The orientation task, 20 trials (2 orientations x 5 contrasts, twice), with
-// a reaction time and a response per row:
+// a reaction time and a response per row. The grating's onset is the frame's
+// own (lastFrame(), the display's time of the vblank at which it appeared),
+// and the press's time the input listener's stamp of the key going down
+// (answer.time, as Keyboard::pushedAt tells it), both on the same Clock, so
+// the reaction time depends neither on when flip returned nor on how often
+// the program looks at the keyboard:
 //
 //   AppInfo::expname = "orientation";
+//   Canvas canvas(Canvas::FULLSCREEN);                      // first: the file's header describes it
 //   TrialList trials({{"orientation", {-45, 45}},
 //                     {"contrast", {0.05, 0.1, 0.2, 0.4, 0.8}}}, 2);
 //   trials.shuffle();
 //   DataFile data("%USER_DOCUMENTS%%EXPNAME_%TIME_.tsv");
 //   for (; !trials.finished(); trials.next()) {
-//       showGrating(trials["orientation"].number(), trials["contrast"].number());
-//       const Clock shown;
-//       std::string response;
-//       while (response.empty()) {
-//           if (Input::get(Keyboard::left, Keyboard::pushed)) response = "left";
-//           if (Input::get(Keyboard::right, Keyboard::pushed)) response = "right";
-//       }
-//       const double rt = (Clock() - shown).at_msec();
-//       data.set(trials.current());                        // orientation, contrast
-//       data.set("rt", rt).set("response", response);
-//       data.writeRow();                                   // on the disk now
+//       drawFixation();
+//       canvas.flipAfterHold(30, "fixation");               // ends the last answer's screen
+//       drawGrating(trials["orientation"].number(), trials["contrast"].number());
+//       Input::refresh();                                    // forget the presses before
+//       canvas.flip(6, "target");                            // six refreshes
+//       const Clock onset = canvas.lastFrame().onset;
+//       canvas.clear(Canvas::BACK);
+//       canvas.flip(1, "response");                          // blank until the answer
+//       Keyboard::Response answer;
+//       Keyboard::waitAny({Keyboard::left, Keyboard::right}, INFINITY, answer);
+//       data.set(trials.current());                          // orientation, contrast
+//       data.set("rt", (answer.time - onset).at_msec());
+//       data.set("response", answer.code == Keyboard::left ? "left" : "right");
+//       data.writeRow();                                     // on the disk now
 //   }
 //
 // gives, in ~/Documents/Fovix/orientation20240315_140502.tsv:
@@ -82,9 +91,26 @@ using DataRow = std::vector<std::pair<std::string, DataValue>>;
 //   # appname: Fovix
 //   # expname: orientation
 //   # random seed: 1710507902
-//   orientation  contrast  rt                  response      (separated by tabs)
-//   45           0.2       412.80551699999996  right
+//   # screen: 1920 x 1080 pixels, 32 bits per pixel
+//   # refresh rate: 60.000 Hz (the RandR mode's pixel clock and timings)
+//   # calibration: none (colour values go to the display as they are)
+//   # fovix version: 0.1.0
+//   # frame timing: server stamps (each frame's vblank count and onset from the display server); times on
+//   CLOCK_MONOTONIC orientation  contrast  rt                  response      (separated by tabs) 45           0.2
+//   412.80551699999996  right
 //   ...
+//
+// Header: lines starting with '#' (R: comment.char = "#"; pandas: comment =
+// "#"): the date, the program, the application and experiment names and the
+// random seed (randomSeed(), to replay the run); and, when a canvas is set up
+// (the default canvas, see Display), what a methods section needs of it: the
+// screen's size in pixels (and the physical size of setPhysicalSettings), the
+// refresh rate and where it comes from (the display mode's timings, or the
+// display server's vblank stamps), the calibration in force (Color's gamma
+// values, or a size and five entries of its tables), the Fovix version, and
+// the frame-timing path: "server stamps" where the display server reports
+// each frame's vblank count and time, "estimates" where they are inferred
+// from when swaps returned.
 //
 // The file: the path goes through File::decodePath, so its tags work; missing
 // folders on the way are created (on Linux for their owner only). The file is
@@ -96,19 +122,38 @@ using DataRow = std::vector<std::pair<std::string, DataValue>>;
 // Format: TSV (tab-separated) by default, CSV on request. A value holding the
 // separator, a double quote, a line break or '#' is put in double quotes, its
 // quotes doubled (RFC 4180), so that R (read.delim, read.csv), pandas and
-// spreadsheets read every text back as written. The six header lines start
-// with '#' (R: comment.char = "#"; pandas: comment = "#"). Lines end with "\n".
+// Python's csv read it back as written. Numbers are written as numbers, never
+// changed: -1.5 stays -1.5 (and -inf stays -inf, which a spreadsheet shows as
+// an error, running nothing).
+//
+// Texts a spreadsheet would evaluate are written in the safe form that OWASP
+// advises against CSV injection, so that a participant's typed answer never
+// becomes a formula when the file is opened in Excel or LibreOffice: a text
+// that begins, after any apostrophes, with '=', '+', '-', '@', a tab or a
+// carriage return gets one more apostrophe in front and double quotes around
+// it. "=1+1" is written "'=1+1" (a spreadsheet shows the text '=1+1), "@SUM(1,1)"
+// "'@SUM(1,1)", "'=x" "''=x". A text that is a plain number, such as "-1.5" or
+// "+3" (a sign, digits with at most one '.', an exponent), is left as it is: a
+// spreadsheet reads it as that number. Every other text is written byte for
+// byte. To read the guarded texts back exactly, take one apostrophe off each
+// text that begins with apostrophes followed by one of those characters:
+//
+//   R:       x <- sub("^'(?='*[-=+@\\t\\r])", "", x, perl = TRUE)
+//   pandas:  x = x.str.replace(r"^'(?='*[-=+@\t\r])", "", regex=True)
 //
 // Columns: declared up front, or taken from the first row in the order its
 // values were set. After that, a value for another column is refused with
 // "ARGUMENT ERROR" (unknown column "rt2" (the columns are: orientation,
 // contrast, rt, response).), and a row without a value for every column with
 // "ARGUMENT ERROR" (missing column "response" in the row.). A refused row is
-// kept: set what it lacks and call writeRow() again.
+// kept: set what it lacks and call writeRow() again. Column names are texts
+// like any other in the file.
 //
 // Failures to create or write the file throw "FILE ACCESS ERROR" with the
-// path and the system's reason; a row that could not be written is cut from
-// the file again and stays in progress.
+// path, the step that failed and the system's reason (cannot create the
+// folder "/media/usb/run" for the data file "/media/usb/run/p1.tsv": Read-only
+// file system.); a row that could not be written is cut from the file again
+// and stays in progress.
 class DataFile {
 public:
     enum Format { TSV, CSV };
@@ -145,7 +190,7 @@ public:
 private:
     void open(const std::string& path);
     void checkColumn(const std::string& column) const;
-    std::string line(const std::vector<std::string>& fields) const;
+    std::string line(const std::vector<DataValue>& fields) const;
     void append(const std::string& text);
 
     std::unique_ptr<SyncedFile> file_;

@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "File.h"
 #include "Image.h"
+#include "ImageManipulator.h"
 #include "Internal/TextLayout.h"
 
 #include <ft2build.h>
@@ -306,6 +307,44 @@ int Font::draw(const std::string& text, double x, double y, const Color& c, int 
     }
     glPopClientAttrib();
     glPopAttrib();
+    return layout.lines;
+}
+
+int Font::draw(Image& image, const std::string& text, double x, double y, const Color& c, int align,
+               double wrapWidth) const {
+    Data& f = data();
+    const TextLayout::Result layout = f.layOut(text, x, y, align, wrapWidth);
+    const int width = static_cast<int>(image.getWidth()), height = static_cast<int>(image.getHeight());
+    if (layout.placements.empty() || width <= 0 || height <= 0)
+        return layout.lines;
+    const ImageManipulator::StoredReader stored =
+        ImageManipulator::getstored_[image.getPixelComponents() + 3 * image.getPrecision()];
+    const bool withAlpha = image.getPixelComponents() == Image::RGBA;
+    for (const TextLayout::Placement& p : layout.placements) {
+        const Data::Glyph& g = *f.line[p.index];
+        for (int row = 0; row < g.box.height; ++row) {
+            const long long py = p.y + row;
+            if (py < 0 || py >= height)
+                continue;
+            // Atlas rows are stored bottom first: the glyph's top row is its highest.
+            const unsigned char* coverage = f.texels() +
+                                            (g.atlasY + g.box.height - 1 - row) * f.atlas.getLineBytes() +
+                                            g.atlasX * 4 + 3;
+            for (int column = 0; column < g.box.width; ++column) {
+                const long long px = p.x + column;
+                const double share = coverage[column * 4] / 255.0 * c.a;
+                if (px < 0 || px >= width || share <= 0)
+                    continue;
+                const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+                Color blended = stored(image, ix, iy);  // a copy of the stored values: no conversion runs
+                blended.r = c.r * share + blended.r * (1 - share);
+                blended.g = c.g * share + blended.g * (1 - share);
+                blended.b = c.b * share + blended.b * (1 - share);
+                blended.a = withAlpha ? share + blended.a * (1 - share) : 1;
+                image.pix(ix, iy, blended);
+            }
+        }
+    }
     return layout.lines;
 }
 

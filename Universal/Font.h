@@ -99,6 +99,20 @@ public:
     // apart. Returns the number of lines.
     int draw(const std::string& text, double x, double y, const Color& c, int align = LEFT,
              double wrapWidth = 0) const;
+    // Draws text into an image instead of the canvas: the same layout, with
+    // (x, y) in the image's pixels ((0, 0) its top-left pixel). Each pixel the
+    // ink covers gets c blended over the value the image stores by the
+    // glyph's coverage, as on a canvas: c * (coverage * c.a) + stored * (1 -
+    // coverage * c.a), rounded to the image's precision; an RGBA image's alpha
+    // becomes coverage * c.a + alpha * (1 - coverage * c.a). Ink outside the
+    // image is left out. Needs no canvas; returns the number of lines.
+    //
+    //   Image tag(200, 40, Image::RGB, Image::UBYTE);
+    //   tag.clear(Color::white);
+    //   font.draw(tag, "target", 4, 30, Color::black);     // baseline at row 30
+    //   tag.save("%USER_DOCUMENTS%tag.png");
+    int draw(Image& image, const std::string& text, double x, double y, const Color& c, int align = LEFT,
+             double wrapWidth = 0) const;
     // The pixels draw would ink, edges inclusive, without drawing; needs no
     // canvas. Text without ink (empty, or only spaces) gives the single pixel
     // of the anchor.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -40,6 +41,7 @@ void FrameTiming::restart(double refreshRate, Clock now) {
     lastOnset = lastStart = lastEnd = lastReturn = now;
     frameInterval = 0;
     flips = 0;
+    stamped = 0;
     baseSet = false;
     measuredPeriod = 0;
     checking = started = judged = forgiving = false;
@@ -65,6 +67,7 @@ void FrameTiming::flip(FrameDisplay& display, int n) {
     r.returned = returned;
     r.onset = stamp.stamped || stamp.counted ? stamp.onset : returned;
     r.source = stamp.stamped ? Canvas::FrameRecord::SERVER_STAMP : Canvas::FrameRecord::ESTIMATE;
+    stamped += stamp.stamped;
 
     int judgedMissed = 0;
     if (stamp.counted) {
@@ -99,6 +102,10 @@ void FrameTiming::flip(FrameDisplay& display, int n) {
         judgedMissed = r.missed;
     }
     forgiving = false;
+    r.held = nextEndsHold ? std::max(0, r.missed) : 0;
+    std::memcpy(r.label, nextLabel, sizeof r.label);
+    nextEndsHold = false;
+    nextLabel[0] = '\0';
 
     pending = n;
     onScreen = true;
@@ -107,6 +114,12 @@ void FrameTiming::flip(FrameDisplay& display, int n) {
     record = r;
     count(n, judgedMissed);
     keep(r);
+}
+
+void FrameTiming::annotateNext(std::string_view label, bool endsHold) {
+    const std::size_t length = label.copy(nextLabel, sizeof nextLabel - 1);  // not memcpy: data() may be null
+    nextLabel[length] = '\0';
+    nextEndsHold = endsHold;
 }
 
 void FrameTiming::waitByTime(FrameDisplay& display, int p) {
@@ -182,6 +195,7 @@ void FrameTiming::resetTotals() {
 // ---- the frame log ---------------------------------------------------------------------
 
 void FrameTiming::startLog(std::size_t capacity) {
+    kept.store(0, std::memory_order_release);
     std::vector<Canvas::FrameRecord>().swap(records);
     records.reserve(capacity);
     logCapacity = capacity;
@@ -194,6 +208,7 @@ void FrameTiming::keep(const Canvas::FrameRecord& r) {
         return;
     if (records.size() < logCapacity) {
         records.push_back(r);
+        kept.store(records.size(), std::memory_order_release);
         return;
     }
     if (!logFullReported) {
@@ -204,21 +219,64 @@ void FrameTiming::keep(const Canvas::FrameRecord& r) {
     }
 }
 
-std::string frameLogText(const std::vector<Canvas::FrameRecord>& records) {
+namespace {
+
+using Record = Canvas::FrameRecord;
+
+// The frame log's columns, in order: a name, and how a record shows in it
+// (`previous` is the record before, or null).
+struct FrameLogColumn {
+    const char* name;
+    void (*write)(std::ostream& out, const Record& r, const Record* previous);
+};
+
+const FrameLogColumn frame_log_columns[] = {
+    {"flip", [](std::ostream& out, const Record& r, const Record*) { out << r.flip; }},
+    {"requested", [](std::ostream& out, const Record& r, const Record*) { out << r.requested; }},
+    {"target_vblank", [](std::ostream& out, const Record& r, const Record*) { out << r.targetVblank; }},
+    {"vblank", [](std::ostream& out, const Record& r, const Record*) { out << r.vblank; }},
+    {"missed", [](std::ostream& out, const Record& r, const Record*) { out << r.missed; }},
+    {"onset_ms", [](std::ostream& out, const Record& r, const Record*) { out << r.onset.at_msec(); }},
+    {"returned_ms", [](std::ostream& out, const Record& r, const Record*) { out << r.returned.at_msec(); }},
+    {"interval_ms",
+     [](std::ostream& out, const Record& r, const Record* previous) {
+         if (previous)
+             out << (r.onset - previous->onset).at_msec();
+     }},
+    {"source", [](std::ostream& out, const Record& r,
+                  const Record*) { out << (r.source == Record::SERVER_STAMP ? "stamp" : "estimate"); }},
+    {"held", [](std::ostream& out, const Record& r, const Record*) { out << r.held; }},
+    {"label", [](std::ostream& out, const Record& r, const Record*) { out << r.label; }},
+};
+
+}  // namespace
+
+std::string frameLogColumnLine() {
+    std::string line;
+    for (const FrameLogColumn& column : frame_log_columns)
+        line += (line.empty() ? "" : "\t") + std::string(column.name);
+    return line + "\n";
+}
+
+std::string frameLogLines(const Record* records, std::size_t from, std::size_t to) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text.setf(std::ios::fixed);
     text.precision(3);
-    text << "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\tinterval_ms\tsource\n";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Canvas::FrameRecord& r = records[i];
-        text << r.flip << '\t' << r.requested << '\t' << r.targetVblank << '\t' << r.vblank << '\t' << r.missed
-             << '\t' << r.onset.at_msec() << '\t' << r.returned.at_msec() << '\t';
-        if (i > 0)
-            text << (r.onset - records[i - 1].onset).at_msec();
-        text << '\t' << (r.source == Canvas::FrameRecord::SERVER_STAMP ? "stamp" : "estimate") << '\n';
+    for (std::size_t i = from; i < to; ++i) {
+        const Record* previous = i > 0 ? &records[i - 1] : nullptr;
+        for (const FrameLogColumn& column : frame_log_columns) {
+            if (&column != frame_log_columns)
+                text << '\t';
+            column.write(text, records[i], previous);
+        }
+        text << '\n';
     }
     return text.str();
+}
+
+std::string frameLogText(const std::vector<Record>& records) {
+    return frameLogColumnLine() + frameLogLines(records.data(), 0, records.size());
 }
 
 void timingNotice(const char* line) {

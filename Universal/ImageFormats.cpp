@@ -1,6 +1,7 @@
 #include "Internal/ImageFormats.h"
 
 #include "Exception.h"
+#include "SyncedFile.h"
 
 #include <png.h>
 
@@ -28,14 +29,6 @@ void IMAGE_FORMAT::readTargetMemoryAlignment(Image* image) {
 }
 
 namespace {
-
-#ifdef _WIN32
-const int temporary_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-const char* const path_separators = "/\\";
-#else
-const int temporary_file_flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-const char* const path_separators = "/";
-#endif
 
 // Puts the finished file in place of `to`, replacing a file that is there.
 bool replaceFile(const std::string& from, const char* to) {
@@ -101,11 +94,30 @@ bool readRowsGuarded(png_structp png, png_bytepp rows, png_infop endInfo) {
     return true;
 }
 
-bool writeGuarded(png_structp png, png_infop info, std::FILE* file, png_uint_32 width, png_uint_32 height,
-                  int colorType, png_bytepp rows) {
+// libpng's output into a string, for encode. A failure to grow it becomes
+// libpng's own error, raised outside the handler.
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+    bool grown = true;
+    try {
+        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        grown = false;
+    }
+    if (!grown)
+        png_error(png, "out of memory");
+}
+
+void flushNothing(png_structp) {}
+
+// Writes to `file`, or into `memory` when it is given.
+bool writeGuarded(png_structp png, png_infop info, std::FILE* file, std::string* memory, png_uint_32 width,
+                  png_uint_32 height, int colorType, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, file);
+    if (memory)
+        png_set_write_fn(png, memory, appendToString, flushNothing);
+    else
+        png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -221,26 +233,14 @@ void PNG_BRIDGE::failWriting() {
 void PNG_BRIDGE::openTemporaryBeside(const std::string& path) {
     if (opened)
         return;
-    // A short hidden name in the same folder, so that the rename cannot cross
-    // file systems and a long file name cannot make it too long.
-    const size_t separator = path.find_last_of(path_separators);
-    const std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
-    const std::string stem = folder + ".fovix-save-" + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(attempt) + ".tmp";
-        const int fd = ::open(name.c_str(), temporary_file_flags, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd >= 0) {
-            temporaryPath = name;
-            file = fdopen(fd, "wb");
-            if (file) {
-                opened = true;
-                return;
-            }
-            ::close(fd);
+    const int fd = Fovix::openTemporaryBeside(path, temporaryPath);
+    if (fd >= 0) {
+        file = fdopen(fd, "wb");
+        if (file) {
+            opened = true;
+            return;
         }
-        break;
+        ::close(fd);
     }
     throw Exception(typeid(*this), "FILE ACCESS ERROR", "Failed to open the requested file.");
 }
@@ -271,7 +271,17 @@ void PNG_BRIDGE::prepare_before_write() {
         failWriting();
 }
 
-void PNG_BRIDGE::write(Image* image) {
+void PNG_BRIDGE::write(Image* image) { writeRows(image, nullptr); }
+
+std::string PNG_BRIDGE::encode(Image* image) {
+    std::string bytes;
+    prepare_before_write();
+    writeRows(image, &bytes);
+    destroyStructures();
+    return bytes;
+}
+
+void PNG_BRIDGE::writeRows(Image* image, std::string* memory) {
     readTargetMemoryAlignment(image);
     if (targetPixprec == Image::FLOAT || !target)
         failWriting();
@@ -279,7 +289,7 @@ void PNG_BRIDGE::write(Image* image) {
     const png_uint_32 width = static_cast<png_uint_32>(image->getWidth());
     const png_uint_32 height = static_cast<png_uint_32>(image->getHeight());
     std::vector<png_bytep> rows = rowTable(target, targetLineBytes, height);
-    if (!writeGuarded(png, info, file, width, height, colorTypes[targetPixcomp], rows.data()))
+    if (!writeGuarded(png, info, file, memory, width, height, colorTypes[targetPixcomp], rows.data()))
         failWriting();
 }
 

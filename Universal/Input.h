@@ -73,7 +73,12 @@ public:
     // none (always so without an X display). Events come in the order received.
     static bool nextEvent(Event& event);
     // Empties the queue and resets lostEvents() (say at a trial's start). Flags
-    // and push times are left alone.
+    // and push times are left alone: a press before the call still reads as
+    // pushed (Keyboard::get, waitAny) until refresh() clears the flags. At a
+    // trial's start, to forget every earlier press both ways, call both:
+    //
+    //   Input::refresh();       // the keyboard's pushed and released flags
+    //   Input::flushEvents();   // the stamped events' queue
     static void flushEvents();
     // How many events were dropped from a full queue since the last flush.
     static unsigned long lostEvents();
@@ -93,7 +98,10 @@ public:
     // (released); see Keyboard::wait.
     static void wait(Keyboard::KeyCode code, Keyboard::KeyState state);
 
-    // Keyboard::refresh(); the mouse flags are left alone.
+    // Keyboard::refresh(): clears the keyboard's pushed and released flags;
+    // the mouse flags are left alone. The event queue is another state:
+    // refresh() leaves its events in it (nextEvent still returns them) and
+    // flushEvents() empties it. Call both to forget every earlier press.
     static void refresh();
 
     static bool runningInputListner;

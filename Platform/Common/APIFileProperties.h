@@ -49,18 +49,27 @@ public:
     static bool changeDirectory(const std::string& path);
 
     // Creates one folder: on Linux readable, writable and searchable by its
-    // owner only; on Windows with the permissions its parent passes on.
-    static bool createPrivateDirectory(const std::string& path);
+    // owner only; on Windows with the permissions its parent passes on. False
+    // when it was not made (also when it exists), with the system's reason in
+    // `reason` when given.
+    static bool createPrivateDirectory(const std::string& path, std::string* reason = nullptr);
+
+    // Whether something (a folder, a file) is at `path`.
+    static bool exists(const std::string& path);
 
     // Creates the missing folders on the way to `path`, outermost first, with
     // createPrivateDirectory: each part of it that ends before a separator ('/',
     // and on Windows a backslash too). A last part without a separator after it
-    // names a file and is not made. Folders that exist are refused harmlessly;
+    // names a file and is not made. Folders that exist are passed over;
     // whether the chain is complete shows when it is used.
     //
     //   APIFileProperties::createFoldersTo("/home/lab/Documents/Fovix/");          // up to Fovix/
     //   APIFileProperties::createFoldersTo("C:\\Users\\lab\\Documents\\data.csv");  // up to Documents
     static void createFoldersTo(const std::string& path);
+    // The same, telling the first part that could not be made and is not
+    // there afterwards: false with that part in `failed` and the system's
+    // reason in `reason` ("/media/usb/run": "Read-only file system").
+    static bool createFoldersTo(const std::string& path, std::string& failed, std::string& reason);
 };
 
 }  // namespace Fovix

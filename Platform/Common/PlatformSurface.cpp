@@ -42,6 +42,7 @@ static_assert(offers<int (Canvas_::*)() const>(&Canvas_::getGammaState));
 static_assert(std::is_same_v<decltype(std::declval<Canvas_&>().countsVblanks()), bool>);
 static_assert(offers<int Canvas_::*>(&Canvas_::width) && offers<int Canvas_::*>(&Canvas_::height) &&
               offers<int Canvas_::*>(&Canvas_::colorDepth) && offers<double Canvas_::*>(&Canvas_::refreshRate));
+static_assert(offers<const char * Canvas_::*>(&Canvas_::refreshRateSource));
 static_assert(Canvas_::GAMMA_NONE == 0 && Canvas_::GAMMA_VALUE == 1 && Canvas_::GAMMA_TABLE == 2);
 
 using Mouse_ = APIMouseProperties;

@@ -41,6 +41,36 @@ private:
     std::string error_;
 };
 
+// ---- new files under free names ----------------------------------------------------------
+//
+// No file of the framework takes the place of another: a name that is taken
+// gives the first free one of `numberedPath(path, 2)`, 3, ... up to
+// `most_numbered_paths`.
+
+constexpr int most_numbered_paths = 10000;
+
+// `path` with "_<number>" before the extension of its file name: data.tsv,
+// data_2.tsv; frames, frames_2; .hidden, .hidden_2.
+std::string numberedPath(const std::string& path, int number);
+
+// Creates a hidden temporary file (".fovix-save-<pid>-<n>.tmp") in the folder
+// of `path`, so that a rename to `path` cannot cross file systems, and opens
+// it for writing (binary). The file descriptor, or -1 with errno set.
+int openTemporaryBeside(const std::string& path, std::string& temporary);
+
+// Gives the finished file `temporary` (written and closed, in the folder of
+// `path`) the name `path`, or when that is taken the first free numbered one,
+// never replacing a file: syncs the file, renames it without replacing
+// (renameat2 RENAME_NOREPLACE, else a hard link; MoveFileEx without
+// MOVEFILE_REPLACE_EXISTING) and syncs the folder. True with the name in
+// `placed`; on a failure false, the system's reason in `error`, and
+// `temporary` removed. Each platform defines it.
+bool placeNewFile(const std::string& temporary, const std::string& path, std::string& placed, std::string& error);
+
+// The system's text for the last failure on this thread: strerror(errno) on
+// Linux, FormatMessage of GetLastError() on Windows (without its final full stop).
+std::string lastSystemError();
+
 }  // namespace Fovix
 
 #endif

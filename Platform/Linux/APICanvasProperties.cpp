@@ -64,6 +64,7 @@ struct APICanvasProperties::Session {
     int height = 0;
     double refreshRate = 60.0;
     bool modeGivesRate = false;
+    const char* rateSource = "";
 
     XVisualInfo* visual = nullptr;
     int colorDepth = 0;
@@ -138,6 +139,7 @@ void APICanvasProperties::Session::findMainDisplay() {
     width = DisplayWidth(display, screen);
     height = DisplayHeight(display, screen);
     refreshRate = 60.0;
+    rateSource = "assumed: the X server offers no RandR modes";
 
     if (!offersRandrCrtcs(display))
         return;
@@ -168,6 +170,8 @@ void APICanvasProperties::Session::readCrtc() {
     const double rate = mode ? refreshRateOf(*mode) : 0;
     modeGivesRate = rate > 0;
     refreshRate = modeGivesRate ? rate : 60.0;
+    rateSource = modeGivesRate ? "the RandR mode's pixel clock and timings"
+                               : "assumed: the RandR mode has no timings";
 }
 
 // Another live Fovix program on this display would give back our mode and
@@ -461,8 +465,14 @@ void APICanvasProperties::Session::rateFromPresent() {
     };
     if (!collect(6, 0))
         return;
-    if (!xwayland && refreshRateFromStamps(stamps, refreshRate) == refreshRate)
+    if (!xwayland && refreshRateFromStamps(stamps, refreshRate) == refreshRate) {
+        rateSource = std::strcmp(rateSource, "the requested mode") == 0
+                         ? "the requested mode, which the X server's vblank stamps agree with"
+                     : modeGivesRate ? "the RandR mode's pixel clock and timings, which the X server's vblank "
+                                       "stamps agree with"
+                                     : "the X server's vblank stamps; the RandR mode gives no rate";
         return;
+    }
     if (!collect(0, monotonicNow() + 400e6))
         return;
     const double measured = refreshRateFromStamps(stamps, refreshRate);
@@ -475,6 +485,9 @@ void APICanvasProperties::Session::rateFromPresent() {
             measured, refreshRate, modeGivesRate ? "" : " (the mode gives no rate)", measured);
         timingNotice(line);
     }
+    if (xwayland || measured != refreshRate)
+        rateSource = xwayland ? "the X server's Present vblank stamps, Xwayland's frame clock"
+                              : "the X server's Present vblank stamps, not the display mode's figure";
     refreshRate = measured;
 }
 
@@ -626,6 +639,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     if (requested) {
         taken->switchMode(taken->findMode(*requested));
         taken->refreshRate = requested->refreshRate;
+        taken->rateSource = "the requested mode";
     }
     taken->createWindow();
     taken->hidePointer();
@@ -637,6 +651,7 @@ void APICanvasProperties::takeOver(const Mode* requested) {
     height = session->height;
     colorDepth = session->colorDepth;
     refreshRate = session->refreshRate;
+    refreshRateSource = session->rateSource;
     gammaState = GAMMA_NONE;
     active = true;
     keepFreedMemoryForFrames();

@@ -102,8 +102,9 @@ public:
     // Filled by a take-over.
     int width = 0;
     int height = 0;
-    int colorDepth = 0;      // bits per pixel of the visual (32 for depth 24)
-    double refreshRate = 0;  // Hz
+    int colorDepth = 0;                  // bits per pixel of the visual (32 for depth 24)
+    double refreshRate = 0;              // Hz
+    const char* refreshRateSource = "";  // where refreshRate comes from, for file headers
 
 private:
     struct Session;  // the X resources of one take-over, given back by its destructor

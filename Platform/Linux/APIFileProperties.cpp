@@ -1,5 +1,7 @@
 #include "APIFileProperties.h"
 
+#include "SyncedFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -145,8 +147,17 @@ bool APIFileProperties::currentDirectory(std::string& path) {
 
 bool APIFileProperties::changeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
-bool APIFileProperties::createPrivateDirectory(const std::string& path) {
-    return mkdir(path.c_str(), S_IRWXU) == 0;
+bool APIFileProperties::createPrivateDirectory(const std::string& path, std::string* reason) {
+    if (mkdir(path.c_str(), S_IRWXU) == 0)
+        return true;
+    if (reason)
+        *reason = lastSystemError();
+    return false;
+}
+
+bool APIFileProperties::exists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace Fovix

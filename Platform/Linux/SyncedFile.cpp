@@ -1,6 +1,7 @@
 #include "SyncedFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +21,52 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
+// Renames `from` to `to` unless a file is there; false with errno EEXIST when
+// one is. A file system without the flag (some network file systems) gets a
+// hard link instead, which also refuses a taken name.
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
+bool syncFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
+}
+
 }  // namespace
+
+std::string lastSystemError() { return std::strerror(errno); }
+
+bool placeNewFile(const std::string& temporary, const std::string& path, std::string& placed, std::string& error) {
+    if (syncFile(temporary)) {
+        for (int number = 1; number <= most_numbered_paths; ++number) {
+            const std::string candidate = number == 1 ? path : numberedPath(path, number);
+            if (renameWithoutReplacing(temporary, candidate)) {
+                syncFolderOf(candidate);
+                placed = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    error = lastSystemError();
+    unlink(temporary.c_str());
+    return false;
+}
 
 SyncedFile::~SyncedFile() {
     if (file_ >= 0)
@@ -58,7 +104,7 @@ bool SyncedFile::append(const std::string& bytes) {
 }
 
 bool SyncedFile::fail() {
-    error_ = std::strerror(errno);
+    error_ = lastSystemError();
     if (file_ >= 0)
         (void)!ftruncate(static_cast<int>(file_), length_);
     return false;

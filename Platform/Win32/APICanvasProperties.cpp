@@ -79,6 +79,7 @@ void APICanvasProperties::generateCanvasInstance(int width, int height, int colo
     switchMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
     takeOver(true);
     this->refreshRate = refreshRate;
+    refreshRateSource = "the requested mode";
 }
 
 // Each step that fails gives back what the earlier ones took, so a failed
@@ -100,6 +101,8 @@ void APICanvasProperties::takeOver(bool switchRequested) {
     height = static_cast<int>(switchMode.dmPelsHeight);
     colorDepth = static_cast<int>(switchMode.dmBitsPerPel);
     refreshRate = refreshRateOf(static_cast<int>(switchMode.dmDisplayFrequency));
+    refreshRateSource = switchMode.dmDisplayFrequency > 1 ? "the display settings' whole hertz (DEVMODE)"
+                                                          : "assumed: the display settings give no rate";
     ShowCursor(FALSE);
     cursorHidden = true;
     try {

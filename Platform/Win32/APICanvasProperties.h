@@ -117,8 +117,9 @@ public:
     // Filled by a take-over.
     int width = 0;
     int height = 0;
-    int colorDepth = 0;      // bits per pixel
-    double refreshRate = 0;  // Hz
+    int colorDepth = 0;                  // bits per pixel
+    double refreshRate = 0;              // Hz
+    const char* refreshRateSource = "";  // where refreshRate comes from, for file headers
 
 private:
     void readCurrentMode();

@@ -1,6 +1,7 @@
 #include "APIFileProperties.h"
 
 #include "Exception.h"
+#include "SyncedFile.h"
 #include "Win32.h"
 
 #include <knownfolders.h>
@@ -143,8 +144,16 @@ bool APIFileProperties::changeDirectory(const std::string& path) {
     return SetCurrentDirectoryA(path.c_str()) != 0;
 }
 
-bool APIFileProperties::createPrivateDirectory(const std::string& path) {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+bool APIFileProperties::createPrivateDirectory(const std::string& path, std::string* reason) {
+    if (CreateDirectoryA(path.c_str(), nullptr))
+        return true;
+    if (reason)
+        *reason = lastSystemError();
+    return false;
+}
+
+bool APIFileProperties::exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace Fovix

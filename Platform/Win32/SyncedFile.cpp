@@ -11,7 +11,40 @@ namespace {
 
 HANDLE handleOf(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
+bool syncFile(const std::string& path) {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool synced = FlushFileBuffers(handle) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return synced;
+}
+
 }  // namespace
+
+std::string lastSystemError() { return systemText(GetLastError()); }
+
+bool placeNewFile(const std::string& temporary, const std::string& path, std::string& placed, std::string& error) {
+    if (syncFile(temporary)) {
+        for (int number = 1; number <= most_numbered_paths; ++number) {
+            const std::string candidate = number == 1 ? path : numberedPath(path, number);
+            // Without MOVEFILE_REPLACE_EXISTING a taken name is refused.
+            if (MoveFileExA(temporary.c_str(), candidate.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                placed = candidate;
+                return true;
+            }
+            const DWORD code = GetLastError();
+            if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS)
+                break;
+        }
+    }
+    error = lastSystemError();
+    DeleteFileA(temporary.c_str());
+    return false;
+}
 
 SyncedFile::~SyncedFile() {
     if (handleOf(file_) != INVALID_HANDLE_VALUE)
@@ -51,7 +84,7 @@ bool SyncedFile::append(const std::string& bytes) {
 }
 
 bool SyncedFile::fail() {
-    error_ = systemText(GetLastError());
+    error_ = lastSystemError();
     const HANDLE handle = handleOf(file_);
     if (handle != INVALID_HANDLE_VALUE) {
         LARGE_INTEGER end;

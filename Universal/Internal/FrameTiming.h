@@ -12,9 +12,11 @@
 #include "Clock.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Fovix {
@@ -77,7 +79,8 @@ protected:
 //   the first vblank after it.
 // - Every flip produces a FrameRecord, whatever the checker's state; while the
 //   log is on, the records are kept in storage reserved by startLog, so that a
-//   flip never allocates.
+//   flip never allocates. A flip annotated as ending a hold records its
+//   missed refreshes as held too; a label is copied into the record.
 class FrameTiming {
 public:
     explicit FrameTiming(double refreshRate = 60, Clock now = Clock());  // Hz
@@ -89,6 +92,10 @@ public:
     void flip(FrameDisplay& display, int n);
     // The frame on screen stays `extra` refreshes longer.
     void holdLonger(int extra) { pending += extra; }
+    // What the next flip's record carries besides its timing: a label (of
+    // fewer than FrameRecord::label_size bytes, checked by the caller) and
+    // whether the flip ends a frame held on purpose.
+    void annotateNext(std::string_view label, bool endsHold);
 
     void watch(Clock now);
     void ignore();
@@ -101,12 +108,22 @@ public:
     // Milliseconds between the returns of the last two swaps (from watch(), when later).
     double lastFrameInterval() const { return frameInterval; }
     double refreshPeriod() const { return period; }
+    // The display's vblank period in ms as measured from stamped onsets (0
+    // until 30 vblanks have passed).
+    double measuredRefreshPeriod() const { return measuredPeriod; }
+    // Flips since the last restart whose onset the display stamped.
+    std::int64_t stampedFlips() const { return stamped; }
     const Canvas::FrameRecord& last() const { return record; }
 
     // Keeps the records of up to `capacity` flips from now on (a new log).
     void startLog(std::size_t capacity);
     void stopLog() { logging = false; }
     const std::vector<Canvas::FrameRecord>& log() const { return records; }
+    // For a reader on another thread (the streamed log): the records kept so
+    // far, published in release order after each is complete, and where they
+    // lie (storage that stays put until the next startLog).
+    std::size_t keptRecords() const { return kept.load(std::memory_order_acquire); }
+    const Canvas::FrameRecord* logStorage() const { return records.data(); }
 
 private:
     void waitByTime(FrameDisplay& display, int p);
@@ -125,6 +142,7 @@ private:
     Clock lastReturn{0ULL};  // the last swap's return
     double frameInterval = 0;
     std::int64_t flips = 0;
+    std::int64_t stamped = 0;
 
     // The display's own vblank period, measured from stamped onsets over a
     // baseline of at least 30 vblanks (0 until then).
@@ -143,7 +161,10 @@ private:
     int lastFailedCount = 0;
 
     Canvas::FrameRecord record;
+    char nextLabel[Canvas::FrameRecord::label_size] = {};
+    bool nextEndsHold = false;
     std::vector<Canvas::FrameRecord> records;
+    std::atomic<std::size_t> kept{0};
     std::size_t logCapacity = 0;
     bool logging = false;
     bool logFullReported = false;
@@ -211,11 +232,18 @@ private:
 // interval must be at least half the refresh period.
 bool swapsWaitForRetrace(const double* intervals, const std::int64_t* steps, int count, double periodMs);
 
-// The frame log as text: a header line, then one tab-separated line per record.
+// The frame log as text: the line of column names, then one tab-separated
+// line per record. Every column of the log is listed once, in FrameTiming.cpp.
 std::string frameLogText(const std::vector<Canvas::FrameRecord>& records);
+std::string frameLogColumnLine();
+// The lines of records [from, to); the interval of `from` needs the record
+// before it, when from > 0.
+std::string frameLogLines(const Canvas::FrameRecord* records, std::size_t from, std::size_t to);
 
-// The timing report of a frame log (see Canvas::saveTimingReport).
+// The timing report of a frame log (see Canvas::saveTimingReport), and the
+// lines of text at its top.
 Image timingReport(const std::vector<Canvas::FrameRecord>& records, double refreshRate);
+std::vector<std::string> timingReportLines(const std::vector<Canvas::FrameRecord>& records, double refreshRate);
 
 // One line on standard error about how frames are timed on this display.
 void timingNotice(const char* line);

@@ -58,6 +58,9 @@ public:
     // Opens a temporary file beside path, prepare_before_write, write, then
     // renames the finished file to path.
     void save(const char* path, Image* image) override;
+    // The PNG file of a UBYTE image as bytes, for a caller that writes them
+    // itself: "FILE FORMAT ERROR" as write.
+    std::string encode(Image* image);
 
     // Opens the file unless one is open already: "FILE ACCESS ERROR".
     void open(const char* path, const char* mode);
@@ -76,6 +79,7 @@ private:
     void failReading();
     void failWriting();
     void openTemporaryBeside(const std::string& path);
+    void writeRows(Image* image, std::string* memory);
 
     std::FILE* file = nullptr;
     bool opened = false;

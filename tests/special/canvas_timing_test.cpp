@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -262,12 +263,18 @@ TEST_F(CanvasTiming, AStallEveryFiftyFramesCountsExactlyTheVblanksTheServerSkipp
 
     const std::string name = std::string("canvas_timing_") +
                              std::to_string(std::lround(canvas->getRefreshRate())) + "hz";
+    // The last run's files go first: the framework never replaces a file.
+    std::remove((name + ".tsv").c_str());
+    std::remove((name + ".png").c_str());
     canvas->saveFrameLog(name + ".tsv");
     canvas->saveTimingReport(name + ".png");
-    const std::string log = fileText(name + ".tsv");
+    EXPECT_EQ(canvas->savedFile(), name + ".png");
+    const std::string file = fileText(name + ".tsv");
+    const std::string log = file.substr(file.find("\nflip\t") + 1);  // after the header's '#' lines
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 601);
     EXPECT_EQ(log.substr(0, log.find('\n')),
-              "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\tinterval_ms\tsource");
+              "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\t"
+              "interval_ms\tsource\theld\tlabel");
     Fovix::Image report;
     report.load(name + ".png");
     EXPECT_EQ(report.getWidth(), 1000);

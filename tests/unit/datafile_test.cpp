@@ -112,6 +112,92 @@ TEST_P(DataFileFormats, RowsReadBackExactly) {
     EXPECT_EQ(table.records.back()[4], "#");
 }
 
+// Texts a spreadsheet would evaluate are written in the safe form (an
+// apostrophe in front, in quotes): Python's csv reads each back as the
+// apostrophe and the text, so no field starts a formula; taking the
+// apostrophe off as DataFile.h says gives every text back; all other texts
+// and every number, -1.5 among them, are read back byte for byte.
+TEST_P(DataFileFormats, FormulaTextsAreWrittenSoThatNoSpreadsheetEvaluatesThem) {
+    const bool csv = GetParam() == DataFile::CSV;
+    const std::vector<std::string> formulas = {"=1+1",
+                                               "+1+1",
+                                               "-1+1",
+                                               "@SUM(1,1)",
+                                               "=HYPERLINK(\"http://example.invalid\",\"click\")",
+                                               "-2+3+cmd|' /C calc'!A0",
+                                               "\t=1+1",
+                                               "\r=1+1",
+                                               "=",
+                                               "-",
+                                               "-1.5.5",
+                                               "+1e",
+                                               "'=1+1",
+                                               "''@x"};
+    std::vector<std::string> plain = {"-1.5", "+3", "-2e-3", ".5", "-7.", "'tis", "a=b", "1+1", " =1", "'"};
+    plain.insert(plain.end(), awkwardTexts.begin(), awkwardTexts.end());
+    const std::vector<double> numbers = {-1.5, -45, -0.0, -1e-300, -std::numeric_limits<double>::infinity()};
+    std::string path;
+    {
+        DataFile data(in(csv ? "typed.csv" : "typed.tsv"), {"kind", "text", "number"}, GetParam());
+        path = data.path();
+        for (size_t i = 0; i < formulas.size() + plain.size(); ++i) {
+            const bool formula = i < formulas.size();
+            data.writeRow({{"kind", formula ? "formula" : "plain"},
+                           {"text", formula ? formulas[i] : plain[i - formulas.size()]},
+                           {"number", numbers[i % numbers.size()]}});
+        }
+    }
+
+    // Each field as Python's csv reads it, and with the apostrophe taken off
+    // by the rule of DataFile.h; both hex-encoded, one record per line.
+    const std::string script = R"py(
+import csv, re, sys
+with open(sys.argv[1], newline='') as f:
+    rows = csv.reader((l for l in f if not l.startswith('#')), delimiter=sys.argv[2])
+    for row in rows:
+        print(' '.join(x.encode().hex() + ':' + re.sub(r"^'(?='*[-=+@\t\r])", '', x).encode().hex()
+                       for x in row))
+)py";
+    const auto python = FovixTest::runProgram("/usr/bin/python3", {"-c", script, path, csv ? "," : "\t"});
+    ASSERT_EQ(python.exitStatus, 0) << python.errors;
+    auto unhex = [](const std::string& hex) {
+        std::string text;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return text;
+    };
+    std::vector<std::vector<std::pair<std::string, std::string>>> records;
+    std::istringstream lines(python.output);
+    for (std::string line; std::getline(lines, line);) {
+        records.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; fields >> field;) {
+            const size_t colon = field.find(':');
+            records.back().emplace_back(unhex(field.substr(0, colon)), unhex(field.substr(colon + 1)));
+        }
+    }
+    ASSERT_EQ(records.size(), 1 + formulas.size() + plain.size());
+    const std::regex evaluable("^[-=+@\t\r].*", std::regex::extended);
+    const std::regex plainNumber("^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$", std::regex::extended);
+    for (size_t i = 0; i < formulas.size() + plain.size(); ++i) {
+        const auto& record = records[i + 1];
+        ASSERT_EQ(record.size(), 3u) << i;
+        const bool formula = i < formulas.size();
+        const std::string& text = formula ? formulas[i] : plain[i - formulas.size()];
+        EXPECT_EQ(record[1].first, formula ? "'" + text : text);
+        EXPECT_EQ(record[1].second, text);
+        for (const auto& field : {record[0], record[1]})  // the texts as a spreadsheet would see them
+            EXPECT_TRUE(!std::regex_match(field.first, evaluable) || std::regex_match(field.first, plainNumber))
+                << field.first;
+        EXPECT_EQ(record[2].first, DataValue(numbers[i % numbers.size()]).text());
+        EXPECT_TRUE(sameBits(parsed(record[2].first), numbers[i % numbers.size()]));
+    }
+    // In the file itself: the safe form is quoted, numbers are bare.
+    const std::string text = contents(path);
+    EXPECT_NE(text.find(csv ? "formula,\"'=1+1\",-1.5\n" : "formula\t\"'=1+1\"\t-1.5\n"), std::string::npos);
+    EXPECT_NE(text.find(csv ? "\nplain,-1.5," : "\nplain\t-1.5\t"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, DataFileFormats, ::testing::Values(DataFile::TSV, DataFile::CSV),
                          [](const auto& info) { return info.param == DataFile::CSV ? "CSV" : "TSV"; });
 

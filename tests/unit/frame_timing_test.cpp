@@ -4,6 +4,11 @@
 // swaps wait for the retrace.
 #include "Internal/FrameTiming.h"
 
+#include "Internal/FrameLogStream.h"
+#include "Internal/NewFiles.h"
+#include "SyncedFile.h"
+
+#include "File.h"
 #include "Image.h"
 #include "TestSupport.h"
 
@@ -11,10 +16,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Fovix::Canvas;
@@ -287,6 +294,31 @@ TEST_F(FrameTimingTest, TheLogKeepsRecordsUpToItsCapacityAndSaysOnceWhenFull) {
     EXPECT_EQ(timing.log().size(), 5u);  // the log outlives a new take-over
 }
 
+// The stream's thread writes batches while flips keep records (600 flips in
+// bursts across several batches, as quick as the synthetic display swaps);
+// at the end the file holds the header and exactly the log's lines. Also run
+// under ThreadSanitizer.
+TEST_F(FrameTimingTest, AStreamedLogWritesEveryRecordWhileFlipsGoOn) {
+    FovixTest::TemporaryFolder folder;
+    std::string path;
+    auto file = Fovix::NewFiles::create(folder.path() + "/frames.tsv", typeid(Canvas), "frame log", path);
+    timing.startLog(600);
+    Fovix::FrameLogStream stream(timing, std::move(file), path, "# header\n");
+    for (int burst = 0; burst < 6; ++burst) {
+        for (int i = 0; i < 100; ++i) {
+            timing.annotateNext(i % 2 ? "odd" : "even", false);
+            flip(1);
+        }
+        std::this_thread::sleep_for(Fovix::FrameLogStream::batch_period / 2);
+    }
+    stream.finish();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(timing.log().size(), 600u);
+    EXPECT_EQ(text.str(), "# header\n" + Fovix::frameLogLines(timing.log().data(), 0, 600));
+}
+
 TEST(FrameLogText, IsAHeaderLineAndOneTabSeparatedLinePerFlip) {
     auto record = [](long long flip, int requested, std::uint64_t target, int missed, double onset,
                      double returned, Record::Source source) {
@@ -302,27 +334,72 @@ TEST(FrameLogText, IsAHeaderLineAndOneTabSeparatedLinePerFlip) {
         return r;
     };
     const Record a = record(7, 1, 100, 0, 5000, 5000.25, Record::SERVER_STAMP);
-    const Record b = record(8, 2, 101, 2, 5050.0005, 5051, Record::ESTIMATE);
+    Record b = record(8, 2, 101, 2, 5050.0005, 5051, Record::ESTIMATE);
+    b.held = 2;
+    std::strcpy(b.label, "fixation");
+    const std::string columns = "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\t"
+                                "interval_ms\tsource\theld\tlabel\n";
+    EXPECT_EQ(Fovix::frameLogColumnLine(), columns);
     EXPECT_EQ(Fovix::frameLogText({a, b}),
-              "flip\trequested\ttarget_vblank\tvblank\tmissed\tonset_ms\treturned_ms\tinterval_ms\tsource\n"
-              "7\t1\t100\t100\t0\t5000.000\t5000.250\t\tstamp\n"
-              "8\t2\t101\t103\t2\t5050.001\t5051.000\t50.001\testimate\n");
+              columns + "7\t1\t100\t100\t0\t5000.000\t5000.250\t\tstamp\t0\t\n"
+                        "8\t2\t101\t103\t2\t5050.001\t5051.000\t50.001\testimate\t2\tfixation\n");
+    // A batch of a streamed log: its first interval from the record before it.
+    const Record both[] = {a, b};
+    EXPECT_EQ(Fovix::frameLogLines(both, 1, 2),
+              "8\t2\t101\t103\t2\t5050.001\t5051.000\t50.001\testimate\t2\tfixation\n");
 }
 
-TEST(FrameLogOnACanvas, RefusesNoCapacityAndAPathThatCannotBeWritten) {
+// A flip that ends a frame held on purpose records the refreshes it stayed
+// beyond its count as held as well as missed; a label goes into the next
+// record only. The checker counts the hold as flip always has.
+TEST_F(FrameTimingTest, AHoldEndedOnPurposeIsRecordedAsHeldAndLabelsGoToTheNextFlip) {
+    timing.watch(display.now());
+    flip(1);
+    timing.annotateNext("target", false);
+    EXPECT_STREQ(flip(6).label, "target");
+    EXPECT_EQ(timing.last().held, 0);
+    timing.annotateNext("response", false);
+    flip(1, 5.3);  // drawn within the target's six refreshes
+    EXPECT_EQ(timing.last().missed, 0);
+    timing.annotateNext("fixation", true);
+    const Record& ended = flip(30, 40.2);  // the answer came after 40 refreshes
+    EXPECT_EQ(ended.missed, 40);
+    EXPECT_EQ(ended.held, 40);
+    EXPECT_STREQ(ended.label, "fixation");
+    EXPECT_EQ(timing.lastFailed(), 40);
+    const Record& plain = flip(1, 30.2);  // late by one refresh, not held
+    EXPECT_EQ(plain.missed, 1);
+    EXPECT_EQ(plain.held, 0);
+    EXPECT_STREQ(plain.label, "");
+    // A label of the longest size is kept whole.
+    const std::string longest(Record::label_size - 1, 'x');
+    timing.annotateNext(longest, true);
+    const Record& early = flip(1);  // a hold that ends early holds nothing
+    EXPECT_EQ(early.label, longest);
+    EXPECT_EQ(early.held, 0);
+}
+
+TEST(FrameLogOnACanvas, RefusesNoCapacityAndBadLabelsAndSavesTheHeaderAndColumns) {
     Canvas canvas;
     FovixTest::expectException([&] { canvas.startFrameLog(0); }, typeid(Canvas), "ARGUMENT ERROR",
                                "frame log capacity must be more than zero.");
+    for (const std::string& label : {std::string(Record::label_size, 'x'), std::string("a\tb"), std::string("\n")})
+        FovixTest::expectException([&] { canvas.flip(1, label); }, typeid(Canvas), "ARGUMENT ERROR",
+                                   "a frame label has at most 31 bytes and no control characters.");
+    FovixTest::expectException([&] { canvas.flipAfterHold(1, "fixation"); }, typeid(Canvas), "NO DISPLAY",
+                               "The canvas owns no display: set it up before flipping.");
     canvas.startFrameLog(10);
-    FovixTest::expectException([&] { canvas.saveFrameLog("/nonexistent-folder/frames.tsv"); }, typeid(Canvas),
-                               "FILE ACCESS ERROR", "Failed to open the requested file.");
+    EXPECT_EQ(canvas.frameLogFile(), "");
     FovixTest::TemporaryFolder folder;
     const std::string path = folder.path() + "/frames.tsv";
     canvas.saveFrameLog(path);
+    EXPECT_EQ(canvas.savedFile(), Fovix::File::decodePath(path));  // backslashes on Windows
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), Fovix::frameLogText({}));
+    EXPECT_EQ(text.str().rfind("# Fovix frame log\n# date: ", 0), 0u) << text.str();
+    const std::string columns = Fovix::frameLogColumnLine();
+    EXPECT_EQ(text.str().substr(text.str().size() - columns.size()), columns);
 }
 
 TEST(TimingReport, MarksTheFlipsThatMissedRefreshesInRed) {
@@ -370,6 +447,54 @@ TEST(TimingReport, MarksTheFlipsThatMissedRefreshesInRed) {
     records[200].missed = 11;
     const Fovix::Image paused = Fovix::timingReport(records, 60);
     EXPECT_EQ(redColumns(paused).size(), 3u);
+}
+
+// A Gabor task's run: 20 trials of a fixation (30 refreshes), a target (6)
+// and a response screen held until the answer (20 to 40 refreshes), ended by
+// the next trial's fixation. The report counts no missed deadline and tells
+// each label's refreshes on screen; a target drawn late shows as one.
+TEST_F(FrameTimingTest, TheReportOfAGaborRunTellsHeldFramesFromMissedDeadlines) {
+    flip(1);
+    timing.startLog(100);
+    auto run = [&](int lateTrial) {
+        for (int trial = 0; trial < 20; ++trial) {
+            timing.annotateNext("fixation", true);
+            flip(30, trial == 0 ? 0.2 : 20.2 + trial);
+            timing.annotateNext("target", false);
+            flip(6, 1.5);
+            timing.annotateNext("response", false);
+            flip(1, trial == lateTrial ? 6.3 : 2.5);
+        }
+        timing.annotateNext("end", true);
+        flip(1, 25.2);
+    };
+    run(-1);
+    const std::vector<std::string> lines = Fovix::timingReportLines(timing.log(), 60);
+    const std::vector<std::string> expected = {
+        "Frame timing: 61 flips at 60.00 Hz: 0 missed deadlines; 20 frames held on purpose (595 refreshes "
+        "beyond their counts)",
+        "onsets: 61 server stamps, 0 estimates",
+        "fixation: 20 flips, on screen 30 refreshes each (asked 30); 0 missed deadlines",
+        "target: 20 flips, on screen 6 refreshes each (asked 6); 0 missed deadlines",
+        "response: 20 flips, on screen 22-40 refreshes (asked 1), 20 held on purpose; 0 missed deadlines",
+        "end: 1 flip; 0 missed deadlines"};
+    EXPECT_EQ(lines, expected);
+    const Fovix::Image report = Fovix::timingReport(timing.log(), 60);
+    EXPECT_EQ(report.getHeight(), 660 + 4 * 20);  // a line for each label
+    // No red anywhere: the held frames are grey.
+    int red = 0;
+    for (int y = 0; y < static_cast<int>(report.getHeight()); ++y)
+        for (int x = 0; x < static_cast<int>(report.getWidth()); ++x) {
+            const Fovix::Color c = report.getPix(x, y);
+            red += c.r > 0.8 && c.g < 0.2;
+        }
+    EXPECT_EQ(red, 0);
+
+    timing.startLog(100);
+    run(7);  // the eighth target stays a refresh too long
+    const std::vector<std::string> late = Fovix::timingReportLines(timing.log(), 60);
+    EXPECT_EQ(late[0].substr(0, late[0].find(';')), "Frame timing: 61 flips at 60.00 Hz: 1 missed deadline");
+    EXPECT_EQ(late[3], "target: 20 flips, on screen 6-7 refreshes (asked 6); 1 missed deadline");
 }
 
 // ---- the vblank grid -----------------------------------------------------------------

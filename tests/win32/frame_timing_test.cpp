@@ -1,7 +1,8 @@
 // Frame timing of the Windows build under wine, where SwapBuffers does not wait
 // for the retrace whatever the swap interval: flip(1) must still hold each
 // frame for a refresh, and the refreshes the canvas says passed must match the
-// time that passed.
+// time that passed. The frame log streams to its file by its own thread, and
+// a save beside a taken name leaves that file alone.
 #include <Canvas.h>
 #include <Clock.h>
 #include <Color.h>
@@ -10,10 +11,15 @@
 
 #include <windows.h>
 
+#include "../support/DataTable.h"
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 using namespace Fovix;
+namespace fs = std::filesystem;
 
 TEST(FramePacing, FlipOneHoldsEachFrameARefreshWhereSwapsDoNotWaitForTheRetrace) {
     testing::internal::CaptureStderr();
@@ -24,13 +30,31 @@ TEST(FramePacing, FlipOneHoldsEachFrameARefreshWhereSwapsDoNotWaitForTheRetrace)
               "Fovix: swaps do not wait for the retrace: flips are paced to the refresh period on the "
               "performance counter; counts and onsets are estimates.\n");
     const double period = 1000.0 / canvas.getRefreshRate();
-    canvas.startFrameLog(60);
+    // In a folder of its own, made the current directory: the path tags'
+    // decoding drops the colon of a drive letter typed in a path.
+    const fs::path saved = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / ("fovix-frames-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    canvas.startFrameLog("frames.tsv", 60);
+    canvas.watchFPS();  // the time the log's file took to create is not the flips'
     const Clock start;
     for (int i = 0; i < 60; ++i) {
         canvas.clear(Color(i % 2 ? 0.25 : 0.75), Canvas::BACK);
-        canvas.flip(1);
+        canvas.flip(1, "pacing");
     }
     const double elapsed = (Clock() - start).at_msec();
+    canvas.stopFrameLog();
+    const std::string streamed = FovixTest::contents("frames.tsv");
+    const size_t columns = streamed.find("\nflip\t");
+    ASSERT_NE(columns, std::string::npos) << streamed;
+    EXPECT_EQ(std::count(streamed.begin() + columns + 1, streamed.end(), '\n'), 61);
+    EXPECT_EQ(streamed.substr(streamed.size() - 8), "\tpacing\n");
+    canvas.saveFrameLog("frames.tsv");
+    EXPECT_EQ(canvas.savedFile(), "frames_2.tsv");
+    EXPECT_EQ(FovixTest::contents("frames.tsv"), streamed);
+    fs::current_path(saved);
+    fs::remove_all(folder);
 
     // The refreshes counted (requested and dropped) are the time that passed:
     // no frame is reported held when it was not.
